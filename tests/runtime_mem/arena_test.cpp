@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -295,4 +296,93 @@ TEST_F(RamTest, BranchCopyAndStateSectionKeepUnits)
     EXPECT_EQ(ram.get32(0xFF0040), 0xA0B0C0D0u);
     EXPECT_EQ(ram.tags(0xFF0040, 4), (Bytes{0x40, 0x41, 0x42, 0x43}));
     EXPECT_EQ(ram.get8(0xFF0050), 0x11);
+}
+
+// Random stores, loads, fills and copies against a plain big-endian model
+// of RAM: the tags must never change what a reader sees, and every unit
+// must stay whole.
+TEST_F(RamTest, RandomAccessesMatchABigEndianModel)
+{
+    std::vector<std::uint8_t> model(0x10000, 0);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    auto view = [&next](std::uint32_t o) { return (next(2) ? qz_arena_ffff : qz_arena) + o; };
+    auto model_put = [&model](std::uint32_t o, std::uint32_t v, unsigned w) {
+        for (unsigned i = 0; i < w; ++i) model[o + i] = std::uint8_t(v >> (8 * (w - 1 - i)));
+    };
+    auto model_get = [&model](std::uint32_t o, unsigned w) {
+        std::uint32_t v = 0;
+        for (unsigned i = 0; i < w; ++i) v = v << 8 | model[o + i];
+        return v;
+    };
+    auto check_units = [] {
+        for (std::uint32_t o = 0; o < 0x10000; ++o) {
+            const unsigned t = qz_tags[o];
+            if (!t) continue;
+            const unsigned w = t >> 4, i = t & 15;
+            ASSERT_TRUE((w == 2 || w == 4) && i < w) << "tag " << t << " at " << o;
+            ASSERT_LE(o - i + w, 0x10000u);
+            for (unsigned k = 0; k < w; ++k) ASSERT_EQ(qz_tags[o - i + k], 16 * w + k) << "unit at " << o - i;
+        }
+    };
+
+    // Work in a 1 KB window at the top of RAM so that operations overlap.
+    const std::uint32_t lo = 0xFC00, span = 0x400;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned w = 1u << next(3);
+        const std::uint32_t o = lo + next(span - w + 1);
+        const std::uint32_t v = next(0x1000000) * 251u;
+        switch (next(6)) {
+        case 0:  // a routine's store
+            if (w == 1) reinterpret_cast<qz::mem<std::uint8_t>*>(view(o))->set(std::uint8_t(v));
+            if (w == 2) reinterpret_cast<qz::mem<std::uint16_t>*>(view(o))->set(std::uint16_t(v));
+            if (w == 4) reinterpret_cast<qz::mem<std::uint32_t>*>(view(o))->set(v);
+            model_put(o, v, w);
+            break;
+        case 1: {  // a routine's load
+            std::uint32_t got = 0;
+            if (w == 1) got = reinterpret_cast<qz::mem<std::uint8_t>*>(view(o))->get();
+            if (w == 2) got = reinterpret_cast<qz::mem<std::uint16_t>*>(view(o))->get();
+            if (w == 4) got = reinterpret_cast<qz::mem<std::uint32_t>*>(view(o))->get();
+            ASSERT_EQ(got, model_get(o, w)) << "step " << step << " load of " << w << " at " << o;
+            break;
+        }
+        case 2: {  // the machine side's store
+            const std::uint32_t e = w == 1 ? o : o & ~1u;
+            if (w == 1) nm_ram_write8(e, std::uint8_t(v));
+            if (w == 2) nm_ram_write16(e, std::uint16_t(v));
+            if (w == 4) nm_ram_write32(e, v);
+            model_put(e, v, w);
+            break;
+        }
+        case 3: {  // a fill
+            const std::uint32_t n = next(std::min<std::uint32_t>(300, 0x10000 - o) + 1);
+            qz::mem_set(view(o), v, n);
+            for (std::uint32_t i = 0; i < n; ++i) model[o + i] = std::uint8_t(v);
+            break;
+        }
+        default: {  // a copy, chunk by chunk as the arena makes it
+            const std::uint32_t s = lo + next(span);
+            const std::uint32_t room = std::min(0x10000 - o, 0x10000 - s);
+            const std::uint32_t n = next(std::min<std::uint32_t>(room, 700) + 1);
+            qz::mem_copy(view(o), view(s), n);
+            for (std::uint32_t done = 0; done < n; done += 256) {
+                const std::uint32_t k = std::min<std::uint32_t>(256, n - done);
+                std::vector<std::uint8_t> chunk(model.begin() + s + done, model.begin() + s + done + k);
+                std::copy(chunk.begin(), chunk.end(), model.begin() + o + done);
+            }
+            break;
+        }
+        }
+        if (step % 100 == 0 || step == 19999) {
+            std::vector<unsigned char> image(0x10000);
+            qz_arena_image(image.data());
+            ASSERT_EQ(image, model) << "after step " << step;
+            check_units();
+            if (HasFatalFailure()) return;
+        }
+    }
 }
