@@ -179,11 +179,13 @@ template <class Ret, int R> inline Ret get_result()
 
 // The width (8, 16 or 32) at which a routine delivers D0: its result when
 // that is bound to D0, else its D0 parameter.
-template <class Ret, int RetReg, class... P> struct D0Width;
 template <class T> constexpr int width_of()
 {
     using U = std::remove_cv_t<std::remove_pointer_t<T>>;
-    return is_int<U> ? int(sizeof(U) * 8) : 32;
+    if constexpr (is_int<U>)
+        return int(sizeof(U) * 8);
+    else
+        return 32;
 }
 template <int... Regs, class... P> constexpr int d0_param_width(P*...)
 {
@@ -274,9 +276,10 @@ private:
             detail::put_result<Ret, RetReg>(r);
         }
         if constexpr (ModeV == CC_NZ_D0) {
-            constexpr int w = RetReg == D0 ? detail::width_of<Ret>()
-                                           : detail::d0_param_width<Regs...>(static_cast<P*>(nullptr)...);
-            detail::set_nz_from_d0(w);
+            if constexpr (RetReg == D0)
+                detail::set_nz_from_d0(detail::width_of<Ret>());
+            else
+                detail::set_nz_from_d0(detail::d0_param_width<Regs...>(static_cast<P*>(nullptr)...));
         }
         if (!flow::g_left && !detail::never_returns(Address)) flow::rts();
     }
