@@ -295,36 +295,81 @@ struct PlaneGeom {
 
 // Renders screen x in [x0, x1) of one plane into dst[x + E]. vcol holds the
 // vertical scroll of each 2-cell column (index floor(x / 16) + 8); hscroll is
-// the plane's horizontal scroll.
+// the plane's horizontal scroll. Works in runs that share one name entry and
+// one vertical scroll value: at most to the end of the tile column or of the
+// 2-cell column, whichever comes first.
 void render_plane(const KVDP* v, const PlaneGeom& pg, int r, int hscroll,
                   const std::uint16_t* vcol, int x0, int x1, int E, std::uint8_t* dst) {
     const int cmask = 8 * pg.width_cells - 1;
-    std::uint32_t cached_addr = 0xFFFFFFFF;
-    int entry = 0;
-    for (int x = x0; x < x1; ++x) {
-        const int c = (x - hscroll) & cmask;
+    int x = x0;
+    while (x < x1) {
         const int q = (vcol[(x >> 4) + 8] + r) & pg.rows_mask;
+        const int c = (x - hscroll) & cmask;
+        const int col_end = ((x >> 4) + 1) * 16;
+        const int run = std::min({8 - (c & 7), col_end - x, x1 - x});
         const std::uint32_t ea =
             (pg.base + static_cast<std::uint32_t>(((q >> pg.row_shift) * pg.width_cells + (c >> 3)) * 2)) &
             0xFFFF;
-        if (ea != cached_addr) {
-            cached_addr = ea;
-            entry = vram_word(v, ea);
-        }
-        int px = c & 7;
-        if (entry & 0x0800) px ^= 7;
+        const int entry = vram_word(v, ea);
         int py = q & (pg.cell_h - 1);
         if (entry & 0x1000) py ^= pg.cell_h - 1;
-        const std::uint32_t pa =
-            (static_cast<std::uint32_t>(entry & 0x7FF) * pg.tile_size + py * 4 + px / 2) & 0xFFFF;
-        const std::uint8_t b = v->vram[pa];
-        const int colour = (px & 1) ? (b & 0x0F) : (b >> 4);
-        dst[x + E] = static_cast<std::uint8_t>(((entry >> 8) & k_plane_prio) |
-                                               (((entry >> 13) & 3) << 4) | colour);
+        // A pattern row is 4 bytes at a multiple of 4, so it never wraps.
+        const std::uint8_t* row =
+            v->vram + ((static_cast<std::uint32_t>(entry & 0x7FF) * pg.tile_size + py * 4) & 0xFFFF);
+        const std::uint8_t bits =
+            static_cast<std::uint8_t>(((entry >> 8) & k_plane_prio) | (((entry >> 13) & 3) << 4));
+        const int flip = (entry & 0x0800) ? 7 : 0;
+        std::uint8_t* d = dst + x + E;
+        int px = c & 7;
+        for (int k = 0; k < run; ++k, ++px) {
+            const int fx = px ^ flip;
+            const std::uint8_t b = row[fx >> 1];
+            d[k] = static_cast<std::uint8_t>(bits | ((fx & 1) ? (b & 0x0F) : (b >> 4)));
+        }
+        x += run;
     }
 }
 
 inline int plane_cells(int bits) { return bits == 1 ? 64 : bits == 3 ? 128 : 32; }
+
+// Mixing tables. winner[key], key = sprite present | sprite high << 1 |
+// A opaque << 2 | A high << 3 | B opaque << 4 | B high << 5: bits 1-0 the
+// winner (0 sprite, 1 plane A or window, 2 plane B, 3 backdrop), bit 2 set
+// when the shadow/highlight base intensity is normal. sh_add[normal |
+// shadow operator << 1 | highlight operator << 2]: the code offset.
+struct MixTables {
+    std::uint8_t winner[64];
+    std::uint8_t sh_add[8];
+};
+
+constexpr MixTables make_mix_tables() {
+    MixTables t{};
+    for (int key = 0; key < 64; ++key) {
+        const bool spr = key & 1, spr_hi = spr && (key & 2);
+        const bool a = key & 4, a_hi = a && (key & 8);
+        const bool b = key & 16, b_hi = b && (key & 32);
+        int w, normal = 0;
+        if (spr_hi) w = 0, normal = 1;
+        else if (a_hi) w = 1, normal = 1;
+        else if (b_hi) w = 2, normal = 1;
+        else if (spr) w = 0;
+        else if (a) w = 1;
+        else if (b) w = 2;
+        else w = 3;
+        t.winner[key] = static_cast<std::uint8_t>(w | normal << 2);
+    }
+    for (int k = 0; k < 8; ++k) {
+        const bool so = k & 2, ho = k & 4;
+        int level = k & 1; // 0 shadowed, 1 normal, 2 highlighted
+        if (so && ho) level = 1;
+        else if (so) level = 0;
+        else if (ho) level += 1;
+        t.sh_add[k] = static_cast<std::uint8_t>(level == 0 ? k_kvdp_shadow : level == 2 ? k_kvdp_highlight : 0);
+    }
+    return t;
+}
+
+constexpr MixTables k_mix = make_mix_tables();
 
 std::uint8_t s_plane_a[k_kvdp_max_width];
 std::uint8_t s_plane_b[k_kvdp_max_width];
@@ -545,49 +590,22 @@ int kvdp_render_scanline(KVDP* vdp, int r, std::uint8_t* out) {
     // Mixing.
     const bool sh = vdp->regs[12] & 8;
     std::uint8_t* o = out + g.L;
+    const std::uint8_t* sop = s_spr_op + g.L;
+    const std::uint8_t* shi = s_spr_hi + g.L;
+    const std::uint8_t* sidx = s_spr_idx + g.L;
+    const std::uint8_t* shad = s_spr_shadow_op + g.L;
+    const std::uint8_t* hili = s_spr_hilite_op + g.L;
     for (int i = 0; i < g.M; ++i) {
-        const int p = g.L + i;
         const std::uint8_t a = s_plane_a[i];
         const std::uint8_t b = s_plane_b[i];
-        const bool spr = s_spr_op[p];
-        const bool spr_hi = spr && s_spr_hi[p];
-        std::uint8_t code;
-        bool normal; // base intensity in shadow/highlight mode
-        bool is_sprite = false;
-        if (spr_hi) {
-            code = s_spr_idx[p];
-            normal = true;
-            is_sprite = true;
-        } else if ((a & 0x0F) && (a & k_plane_prio)) {
-            code = a & 0x3F;
-            normal = true;
-        } else if ((b & 0x0F) && (b & k_plane_prio)) {
-            code = b & 0x3F;
-            normal = true;
-        } else if (spr) {
-            code = s_spr_idx[p];
-            normal = false;
-            is_sprite = true;
-        } else if (a & 0x0F) {
-            code = a & 0x3F;
-            normal = false;
-        } else if (b & 0x0F) {
-            code = b & 0x3F;
-            normal = false;
-        } else {
-            code = backdrop;
-            normal = false;
-        }
-        if (sh && !(is_sprite && code > 63)) {
-            const bool so = s_spr_shadow_op[p];
-            const bool ho = s_spr_hilite_op[p];
-            int level = normal ? 1 : 0; // 0 shadowed, 1 normal, 2 highlighted
-            if (so && ho) level = 1;
-            else if (so) level = 0;
-            else if (ho) level += 1;
-            code = static_cast<std::uint8_t>(code + (level == 0 ? k_kvdp_shadow
-                                                     : level == 2 ? k_kvdp_highlight : 0));
-        }
+        const int key = sop[i] | (shi[i] << 1) | (((a & 0x0F) != 0) << 2) | ((a >> 7) << 3) |
+                        (((b & 0x0F) != 0) << 4) | ((b >> 7) << 5);
+        const std::uint8_t w = k_mix.winner[key];
+        const std::uint8_t cand[4] = {sidx[i], static_cast<std::uint8_t>(a & 0x3F),
+                                      static_cast<std::uint8_t>(b & 0x3F), backdrop};
+        std::uint8_t code = cand[w & 3];
+        if (sh && !((w & 3) == 0 && code > 63))
+            code = static_cast<std::uint8_t>(code + k_mix.sh_add[(w >> 2) | (shad[i] << 1) | (hili[i] << 2)]);
         o[i] = code;
     }
 

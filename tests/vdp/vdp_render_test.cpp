@@ -377,3 +377,39 @@ TEST_F(Render, InterlaceMode2UsesTallCells) {
 }
 
 } // namespace
+
+namespace {
+
+// Any register values and memory contents: every line renders within the
+// record (the sanitizer build checks the reads) and within the line width.
+TEST_F(Vdp, ArbitraryRegistersStayInsideTheRecord) {
+    std::uint32_t seed = 1;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 65536; ++i) v->vram[i] = static_cast<std::uint8_t>(rnd());
+    for (int i = 0; i < 40; ++i) v->vsram[i] = static_cast<std::uint16_t>(rnd() & 0x7FF);
+    for (int i = 0; i < 1024; ++i) v->sat_cache[i] = static_cast<std::uint8_t>(rnd());
+    std::vector<SprHostPiece> host(256);
+    for (auto& h : host)
+        h = SprHostPiece{static_cast<std::uint16_t>(rnd()), static_cast<std::uint8_t>(rnd()), 0,
+                         static_cast<std::uint16_t>(rnd()), static_cast<std::uint16_t>(rnd())};
+    kvdp_set_host_sat(host.data(), 256);
+    for (int round = 0; round < 300; ++round) {
+        for (int r = 0; r < 24; ++r) v->regs[r] = static_cast<std::uint8_t>(rnd());
+        v->regs[1] |= 0x40;
+        kvdp_set_ws_extra(static_cast<int>(rnd() % 160));
+        kvdp_set_ws_canvas(static_cast<int>(rnd() % 600));
+        kvdp_set_unlimited_sprites(round & 1);
+        kvdp_set_ws_vscroll_column(static_cast<int>(rnd() % 36) - 8, 0x7FF, 0x7FF);
+        std::uint8_t out[512];
+        for (int k = 0; k < 8; ++k) {
+            const int w = kvdp_render_scanline(v, static_cast<int>(rnd() % 480), out);
+            ASSERT_EQ(w, kvdp_active_width(v));
+            ASSERT_LE(w, 512);
+        }
+    }
+}
+
+} // namespace
