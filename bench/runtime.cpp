@@ -1,0 +1,71 @@
+// The runtime's dispatch costs: routines reached through the run loop (a
+// transfer chain), through qz::flow::call, and by a plain C++ call.
+#include <benchmark/benchmark.h>
+
+#include "qz_routines.h"
+#include "tests/support/flow_host.h"
+#include "tests/support/game_fiber.h"
+
+namespace {
+std::uint32_t g_left_to_run;
+}
+
+// Jumps to itself until the count runs out: one table dispatch a step.
+QZ_ROUTINE(0x002000, B_Loop, (u32* d0))
+{
+    *d0 += 1;
+    if (--g_left_to_run) qz::flow::jump(0x002000);
+}
+
+QZ_ROUTINE(0x002100, B_Leaf, (u32* d0)) { *d0 += 1; }
+
+static void BM_TableDispatch(benchmark::State& state)
+{
+    vt::test::FlowHost::install();
+    for (auto _ : state) {
+        g_left_to_run = 1000;
+        vt::test::on_fiber([] { qz::flow::call(0x002000); });
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TableDispatch);
+
+static void BM_FlowCall(benchmark::State& state)
+{
+    vt::test::FlowHost::install();
+    for (auto _ : state) {
+        vt::test::on_fiber([] {
+            for (int i = 0; i < 1000; ++i) qz::flow::call(0x002100);
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_FlowCall);
+
+static void BM_Bridge(benchmark::State& state)
+{
+    vt::test::FlowHost::install();
+    for (auto _ : state) {
+        vt::test::on_fiber([] {
+            u32 d0 = 0;
+            for (int i = 0; i < 1000; ++i) B_Leaf(&d0);
+            benchmark::DoNotOptimize(d0);
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Bridge);
+
+static void BM_DirectCall(benchmark::State& state)
+{
+    for (auto _ : state) {
+        u32 d0 = 0;
+        for (int i = 0; i < 1000; ++i) {
+            hc_B_Leaf(&d0);
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(d0);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_DirectCall);

@@ -1,0 +1,10 @@
+// Short integer names used by the game's routines and their bindings.
+#pragma once
+#include <cstdint>
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using s8 = std::int8_t;
+using s16 = std::int16_t;
+using s32 = std::int32_t;
