@@ -13,12 +13,7 @@
 #include <vector>
 
 #include "runtime/arena.h"
-#include "runtime/flow.h"
 #include "runtime/game_mem.h"
-
-// The benchmark runs no routines.
-extern "C" const QzCodeEntry qz_code_table[] = {{0, 0, nullptr}};
-extern "C" const std::uint32_t qz_code_count = 0;
 
 namespace {
 
