@@ -22,12 +22,8 @@
 #include <utility>
 
 #include "runtime/flow.h"
+#include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
-
-namespace qz {
-void* host(std::uint32_t address);
-std::uint32_t addr(const void* pointer);
-}
 
 namespace qz::bridge {
 
