@@ -594,8 +594,8 @@ void options_reset_for_tests(const std::string& exe_dir)
     g_opt = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
     s_auto_wide = 0;
     s_auto_hz = 0;
-    s_exe_dir.clear();
-    s_ini_path.clear();
+    s_exe_dir = exe_dir;
+    s_ini_path = exe_dir.empty() ? std::string() : exe_dir + "/settings.ini";
     s_ini_found = false;
     s_ini_rom.clear();
     s_ini.clear();

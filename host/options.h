@@ -101,5 +101,6 @@ std::string options_listing_json();
 
 // Tests: every option back at its default, settings state empty, g_opt at
 // its load-time values, and the program's folder taken to be exe_dir
-// instead of the one of /proc/self/exe (the empty text undoes that).
+// (settings.ini in it) instead of the one of /proc/self/exe; the empty text
+// undoes that.
 void options_reset_for_tests(const std::string& exe_dir);
