@@ -76,7 +76,11 @@ protected:
     }
     std::string put(const std::string& name, const Bytes& data)
     {
-        return vt::test::write_file(dir_ + "/" + name, data);
+        std::string path = dir_ + "/" + name;
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        EXPECT_TRUE(f.good()) << path;
+        return path;
     }
     std::string dir_;
     Bytes plain_;
