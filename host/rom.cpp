@@ -72,7 +72,7 @@ std::vector<std::uint8_t> rom_deinterleave_mgd(const std::uint8_t* data)
 std::string rom_check(const std::string& path, std::vector<std::uint8_t>* image, std::string* form)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return cut("cannot open the ROM " + path);
+    if (!f) return "cannot open the ROM " + path;
     std::vector<std::uint8_t> data;
     while (data.size() <= k_read_limit) {
         std::size_t at = data.size();
