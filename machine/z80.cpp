@@ -356,20 +356,6 @@ inline void daa(Z80* z)
     z->a = a;
 }
 
-inline bool cond(const Z80* z, int code)
-{
-    switch (code) {
-    case 0: return !(z->f & ZF);
-    case 1: return z->f & ZF;
-    case 2: return !(z->f & CF);
-    case 3: return z->f & CF;
-    case 4: return !(z->f & PF);
-    case 5: return z->f & PF;
-    case 6: return !(z->f & SF);
-    default: return z->f & SF;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Shared instruction bodies
 
