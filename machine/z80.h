@@ -59,7 +59,11 @@ struct Z80 {
     std::uint8_t nmi_pending;  // non-maskable request, kept for the host
     std::uint8_t ei_delay;     // set by EI; the flip-flops follow after it
     std::uint8_t irq_data;     // byte on the data bus during an interrupt
+    std::uint8_t reserved[4];  // zero; keeps the record free of padding
 };
+
+// Raw saves store the record as it stands: its size is part of their format.
+static_assert(sizeof(Z80) == 88, "Z80 record layout changed");
 
 // Clears the whole record, installs the callbacks and resets the core.
 void z80_init(Z80* core, Z80ReadFn read, Z80WriteFn write, Z80InFn in, Z80OutFn out,
@@ -83,6 +87,14 @@ int z80_base_cycles(Z80* core);
 // set: 11, 13 or 19 T-states for modes 0, 1 and 2, added to the counter.
 // Returns 1 when one was accepted, else 0.
 int z80_take_irq(Z80* core);
+
+// The 16-bit port address a port callback decodes: B x 256 + the port byte
+// (for OUTI/OUTD and their repeats B has already been decremented, for
+// INI/IND not yet, as on the chip).
+inline std::uint16_t z80_port_address(const Z80* core, std::uint8_t port)
+{
+    return static_cast<std::uint16_t>(core->b << 8 | port);
+}
 
 // Executes one instruction (a NOP, without fetching, while halted) and adds
 // its T-states to the counter. Returns 1 when the instruction was an EI that

@@ -17,6 +17,7 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<Z80>);
 static_assert(std::is_standard_layout_v<Z80>);
+static_assert(std::has_unique_object_representations_v<Z80>, "no padding in raw saves");
 
 // 64 KB of RAM with a log of bus activity.
 struct Bench {
@@ -30,7 +31,7 @@ struct Bench {
     struct Port {
         std::uint8_t port;
         std::uint8_t value;
-        std::uint8_t b;
+        std::uint16_t address;
     };
 
     Z80 cpu{};
@@ -67,12 +68,12 @@ struct Bench {
     static std::uint8_t in(Z80* z, std::uint8_t port)
     {
         auto* t = static_cast<Bench*>(z->user);
-        t->ins.push_back({port, t->in_value, z->b});
+        t->ins.push_back({port, t->in_value, z80_port_address(z, port)});
         return t->in_value;
     }
     static void out(Z80* z, std::uint8_t port, std::uint8_t v)
     {
-        static_cast<Bench*>(z->user)->outs.push_back({port, v, z->b});
+        static_cast<Bench*>(z->user)->outs.push_back({port, v, z80_port_address(z, port)});
     }
 };
 
@@ -434,7 +435,7 @@ TEST(Z80Bus, PortCallbacksGetTheLowByteWithBReadable)
     ASSERT_EQ(t.outs.size(), 3u);
     EXPECT_EQ(t.outs[0].port, 0x7F);
     EXPECT_EQ(t.outs[0].value, 0x42);
-    EXPECT_EQ(t.outs[0].b, 0x12);
+    EXPECT_EQ(t.outs[0].address, 0x127F);
     EXPECT_EQ(t.outs[1].port, 0x34);
     EXPECT_EQ(t.outs[1].value, 0x42);
     EXPECT_EQ(t.outs[2].value, 0x00);
@@ -449,12 +450,12 @@ TEST(Z80Bus, PortCallbacksGetTheLowByteWithBReadable)
     EXPECT_EQ(t.cpu.f, 0x45) << "Z and P set from $00, C kept";
     ASSERT_EQ(t.ins.size(), 2u);
     EXPECT_EQ(t.ins[0].port, 0x11);
-    EXPECT_EQ(t.ins[1].port, 0x34);
+    EXPECT_EQ(t.ins[1].address, 0x1234);
 
     t.step();  // OUTI: B is decremented before the byte goes out
     ASSERT_EQ(t.outs.size(), 4u);
     EXPECT_EQ(t.outs[3].value, 0x99);
-    EXPECT_EQ(t.outs[3].b, 0x11);
+    EXPECT_EQ(t.outs[3].address, 0x1134);
 }
 
 // BIT n,(HL) shows bits 5 and 3 of the internal MEMPTR register, which the
