@@ -788,7 +788,7 @@ void exec_xy(Z80* z)
     case base + 6: fn(z, rd(z, HL(z))); return; \
     case base + 7: fn(z, z->a); return;
 
-void exec_op(Z80* z, u8 op)
+[[gnu::always_inline]] inline void exec_main(Z80* z, u8 op)
 {
     z->cycles += k_cycles_main[op];
     switch (op) {
@@ -1057,12 +1057,17 @@ void exec_op(Z80* z, u8 op)
     case 0xFC: call_cond(z, z->f & SF); return;
     case 0xFD: exec_xy<&Z80::iy>(z); return;
     case 0xFE: cp8(z, fetch(z)); return;
-    default: rst(z, 0x38); return;  // 0xFF
+    case 0xFF: rst(z, 0x38); return;
+    default: __builtin_unreachable();
     }
 }
 
 #undef LD_R_R
 #undef ALU_R
+
+// Out-of-line copy for the prefix pages and mode 0 interrupts; the
+// instruction loop gets the page inlined.
+void exec_op(Z80* z, u8 op) { exec_main(z, op); }
 
 }  // namespace
 
@@ -1161,7 +1166,7 @@ int z80_exec_one(Z80* core)
         core->cycles += 4;
         inc_r(core);
     } else {
-        exec_op(core, fetch_op(core));
+        exec_main(core, fetch_op(core));
     }
     if (core->ei_delay) {
         core->iff1 = core->iff2 = 1;
