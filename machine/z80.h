@@ -16,8 +16,8 @@
 // Bus conventions:
 // - Memory callbacks get the user pointer and a 16-bit address.
 // - Port callbacks get the core itself and the 8-bit port from the
-//   instruction (the low byte of the address); the host forms whatever port
-//   address it decodes from that and the core's registers (B is readable).
+//   instruction (the low byte of the address); z80_port_address() forms the
+//   16-bit B x 256 + port address from it.
 // - During a memory-write callback, `pc` already points past the writing
 //   instruction's bytes, and the registers (B, IY...) can be read from the
 //   record.
@@ -56,7 +56,7 @@ struct Z80 {
     std::uint8_t iff1, iff2;   // interrupt flip-flops, 0 or 1
     std::uint8_t halted;       // 1 after HALT until an interrupt is taken
     std::uint8_t irq_pending;  // the maskable-interrupt line, held by the host
-    std::uint8_t nmi_pending;  // non-maskable request, kept for the host
+    std::uint8_t nmi_pending;  // non-maskable request: kept and reset, not serviced
     std::uint8_t ei_delay;     // set by EI; the flip-flops follow after it
     std::uint8_t irq_data;     // byte on the data bus during an interrupt
     std::uint8_t reserved[4];  // zero; keeps the record free of padding
