@@ -14,6 +14,7 @@ namespace {
 
 struct Tables {
     uint16_t logsin[256];  // -log2(sin) of a quarter wave, 8 fractional bits
+    uint16_t wave[1024];   // logsin by 10-bit phase, sign in bit 15
     uint16_t exp13[256];   // 2^-(x/256) scaled to 13 bits, by fraction x
     uint8_t eg_inc[64][8]; // envelope step per rate and 8-tick position
     uint8_t eg_shift[64];  // rate's tick divider as a power of two
@@ -27,6 +28,11 @@ struct Tables {
             // output = ((entry(255 - x) | 1024) << 2) >> (level >> 8).
             long e = std::lround((std::exp2((255 - i) / 256.0) - 1.0) * 1024.0);
             exp13[i] = static_cast<uint16_t>(((e & 0x3FF) | 0x400) << 2);
+        }
+        for (int p = 0; p < 1024; ++p) {
+            int idx = p & 0xFF;
+            if (p & 0x100) idx ^= 0xFF;
+            wave[p] = static_cast<uint16_t>(logsin[idx] | ((p & 0x200) << 6));
         }
         // Below rate 48 the patterns select ticks at which the level moves
         // by 1; from 48 up every tick moves it by 1, 2, 4 or 8.
@@ -56,10 +62,7 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
-    static const Tables t;
-    return t;
-}
+const Tables g_tab;
 
 // Detune offsets of the phase generator, by detune magnitude and key code.
 constexpr uint8_t kDetune[4][32] = {
@@ -101,14 +104,13 @@ inline uint8_t eff_rate(unsigned r2, unsigned ksv) {
 
 // One operator: phase (10 bits) plus modulation through the log-sine and
 // exponent tables, attenuated by env (10 bits). Result is 14-bit signed.
+// (The shift reaches at most 24, so levels past 13 x 256 give 0.)
 inline int32_t op_out(const Tables& t, uint32_t phase20, int32_t mod, unsigned env) {
-    unsigned p = ((phase20 >> 10) + static_cast<unsigned>(mod)) & 0x3FF;
-    unsigned idx = p & 0xFF;
-    if (p & 0x100) idx ^= 0xFF;
-    unsigned level = t.logsin[idx] + (env << 2);
-    if (level >= (13u << 8)) return 0;
-    int32_t v = t.exp13[level & 0xFF] >> (level >> 8);
-    return (p & 0x200) ? -v : v;
+    unsigned w = t.wave[((phase20 >> 10) + static_cast<unsigned>(mod)) & 0x3FF];
+    unsigned level = (w & 0x7FFF) + (env << 2);
+    int32_t v = static_cast<int32_t>(t.exp13[level & 0xFF] >> (level >> 8));
+    int32_t neg = -static_cast<int32_t>(w >> 15);
+    return (v ^ neg) - neg;
 }
 
 // ---- byte image helpers -------------------------------------------------
@@ -152,10 +154,12 @@ void FmChip::reset() {
     dac_on_ = dac_data_ = 0;
     eg_div_ = 0;
     eg_timer_ = 0;
+    env_dirty_ = 1;
     for (auto& c : ch_) {
         for (auto& o : c.op) {
             o.atten = 0x3FF;
             o.state = kRelease;
+            refresh_eg_out(o);
         }
     }
     for (unsigned part = 0; part < 2; ++part)
@@ -168,6 +172,7 @@ void FmChip::reset() {
 
 void FmChip::write(uint8_t port, uint8_t value) {
     if (port > 3) return;
+    env_dirty_ = 1;
     if ((port & 1) == 0) {
         addr_ = value;
         addr_part_ = port >> 1;
@@ -262,9 +267,13 @@ void FmChip::apply_reg(unsigned part, uint8_t r, uint8_t v) {
         Op& o = ch.op[kSlotToOp[(r >> 2) & 3]];
         switch (r & 0xF0) {
         case 0x30: o.dt = (v >> 4) & 7; o.mul = v & 15; break;
-        case 0x40: o.tl3 = static_cast<uint16_t>((v & 0x7F) << 3); break;
+        case 0x40: o.tl3 = static_cast<uint16_t>((v & 0x7F) << 3); refresh_eg_out(o); break;
         case 0x50: o.ks = v >> 6; o.ar = v & 31; break;
-        case 0x60: o.am_on = v >> 7; o.d1r = v & 31; break;
+        case 0x60:
+            o.am_on = v >> 7;
+            o.am_mask = o.am_on ? 0xFFFF : 0;
+            o.d1r = v & 31;
+            break;
         case 0x70: o.d2r = v & 31; break;
         case 0x80: {
             unsigned sl = v >> 4;
@@ -273,7 +282,7 @@ void FmChip::apply_reg(unsigned part, uint8_t r, uint8_t v) {
             o.rr = v & 15;
             break;
         }
-        case 0x90: o.ssg = v & 15; break;
+        case 0x90: o.ssg = v & 15; refresh_eg_out(o); break;
         default: break;
         }
         return;
@@ -310,7 +319,17 @@ void FmChip::key_on_off(unsigned ch, uint8_t mask) {
             o.state = kRelease;
         }
         o.key = on;
+        refresh_eg_out(o);
     }
+}
+
+// The envelope's output before AM: SSG-EG's inverted shapes, then TL.
+void FmChip::refresh_eg_out(Op& o) {
+    unsigned a = o.atten;
+    if ((o.ssg & 8) && o.state != kRelease && (((o.ssg >> 2) & 1) ^ o.ssg_inv))
+        a = (0x200 - a) & 0x3FF;
+    a += o.tl3;
+    o.eg_out = static_cast<uint16_t>(a > 0x3FF ? 0x3FF : a);
 }
 
 // Recomputes key codes, envelope rates and phase increments of a channel's
@@ -355,9 +374,17 @@ void FmChip::update_channel(unsigned ch) {
     }
 }
 
-// One envelope tick (every third sample).
-void FmChip::eg_tick(Op& o) const {
-    const Tables& t = tables();
+// One envelope tick (every third sample); rates below fire_min do not move
+// on this tick.
+void FmChip::eg_tick(Op& o, unsigned fire_min) {
+    const uint16_t atten0 = o.atten;
+    const uint8_t state0 = o.state, inv0 = o.ssg_inv;
+    eg_step(o, fire_min);
+    if (o.atten != atten0 || o.state != state0 || o.ssg_inv != inv0) refresh_eg_out(o);
+}
+
+void FmChip::eg_step(Op& o, unsigned fire_min) const {
+    const Tables& t = g_tab;
     if (o.state == kAttack && o.atten == 0) o.state = kDecay;
     if (o.state == kDecay && o.atten >= o.sl) o.state = kSustain;
 
@@ -377,8 +404,8 @@ void FmChip::eg_tick(Op& o) const {
     }
 
     unsigned rate = o.rate[o.state];
+    if (rate < fire_min) return;
     unsigned shift = t.eg_shift[rate];
-    if (eg_timer_ & ((1u << shift) - 1)) return;
     unsigned inc = t.eg_inc[rate][(eg_timer_ >> shift) & 7];
 
     if (o.state == kAttack) {
@@ -406,72 +433,27 @@ void FmChip::eg_tick(Op& o) const {
     o.atten = static_cast<uint16_t>(a > 0x3FF ? 0x3FF : a);
 }
 
-int32_t FmChip::channel_sample(Channel& c, unsigned am) {
-    const Tables& t = tables();
-    unsigned env[4];
-    const unsigned am_att = am >> kAmsShift[c.ams];
-    for (unsigned i = 0; i < 4; ++i) {
-        const Op& o = c.op[i];
-        unsigned a = o.atten;
-        if ((o.ssg & 8) && o.state != kRelease && (((o.ssg >> 2) & 1) ^ o.ssg_inv))
-            a = (0x200 - a) & 0x3FF;
-        a += o.tl3;
-        if (o.am_on) a += am_att;
-        env[i] = a > 0x3FF ? 0x3FF : a;
-    }
-    Op* op = c.op;
-    int32_t fbm = c.fb ? (c.fb_prev[0] + c.fb_prev[1]) >> (10 - c.fb) : 0;
-    int32_t o1 = op_out(t, op[0].phase, fbm, env[0]);
-    c.fb_prev[1] = c.fb_prev[0];
-    c.fb_prev[0] = o1;
-    int32_t o2, o3, sum;
-    switch (c.alg) {
-    case 0:  // S1 > S2 > S3 > S4
-        o2 = op_out(t, op[1].phase, o1 >> 1, env[1]);
-        o3 = op_out(t, op[2].phase, o2 >> 1, env[2]);
-        sum = op_out(t, op[3].phase, o3 >> 1, env[3]);
-        break;
-    case 1:  // (S1 + S2) > S3 > S4
-        o2 = op_out(t, op[1].phase, 0, env[1]);
-        o3 = op_out(t, op[2].phase, (o1 + o2) >> 1, env[2]);
-        sum = op_out(t, op[3].phase, o3 >> 1, env[3]);
-        break;
-    case 2:  // (S1 + (S2 > S3)) > S4
-        o2 = op_out(t, op[1].phase, 0, env[1]);
-        o3 = op_out(t, op[2].phase, o2 >> 1, env[2]);
-        sum = op_out(t, op[3].phase, (o1 + o3) >> 1, env[3]);
-        break;
-    case 3:  // ((S1 > S2) + S3) > S4
-        o2 = op_out(t, op[1].phase, o1 >> 1, env[1]);
-        o3 = op_out(t, op[2].phase, 0, env[2]);
-        sum = op_out(t, op[3].phase, (o2 + o3) >> 1, env[3]);
-        break;
-    case 4:  // (S1 > S2) + (S3 > S4)
-        o2 = op_out(t, op[1].phase, o1 >> 1, env[1]);
-        o3 = op_out(t, op[2].phase, 0, env[2]);
-        sum = o2 + op_out(t, op[3].phase, o3 >> 1, env[3]);
-        break;
-    case 5:  // S1 > each of S2, S3, S4
-        sum = op_out(t, op[1].phase, o1 >> 1, env[1]) +
-              op_out(t, op[2].phase, o1 >> 1, env[2]) +
-              op_out(t, op[3].phase, o1 >> 1, env[3]);
-        break;
-    case 6:  // (S1 > S2) + S3 + S4
-        sum = op_out(t, op[1].phase, o1 >> 1, env[1]) +
-              op_out(t, op[2].phase, 0, env[2]) +
-              op_out(t, op[3].phase, 0, env[3]);
-        break;
-    default:  // S1 + S2 + S3 + S4
-        sum = o1 + op_out(t, op[1].phase, 0, env[1]) +
-              op_out(t, op[2].phase, 0, env[2]) +
-              op_out(t, op[3].phase, 0, env[3]);
-        break;
-    }
-    for (unsigned i = 0; i < 4; ++i) op[i].phase = (op[i].phase + op[i].inc) & 0xFFFFF;
-    return std::clamp(sum, -8192, 8191);
-}
+// Algorithm routing: for operators S2..S4, which earlier outputs (S1..S3)
+// are summed into its modulation input, and which operators are carriers.
+// Masks are all ones or zero so the routing needs no branches.
+struct Routing {
+    int32_t mod[4][3];
+    int32_t carrier[4];
+};
+constexpr int32_t X = -1;
+constexpr Routing kRouting[8] = {
+    {{{0, 0, 0}, {X, 0, 0}, {0, X, 0}, {0, 0, X}}, {0, 0, 0, X}},  // S1>S2>S3>S4
+    {{{0, 0, 0}, {0, 0, 0}, {X, X, 0}, {0, 0, X}}, {0, 0, 0, X}},  // (S1+S2)>S3>S4
+    {{{0, 0, 0}, {0, 0, 0}, {0, X, 0}, {X, 0, X}}, {0, 0, 0, X}},  // (S1+(S2>S3))>S4
+    {{{0, 0, 0}, {X, 0, 0}, {0, 0, 0}, {0, X, X}}, {0, 0, 0, X}},  // ((S1>S2)+S3)>S4
+    {{{0, 0, 0}, {X, 0, 0}, {0, 0, 0}, {0, 0, X}}, {0, X, 0, X}},  // (S1>S2)+(S3>S4)
+    {{{0, 0, 0}, {X, 0, 0}, {X, 0, 0}, {X, 0, 0}}, {0, X, X, X}},  // S1>(S2,S3,S4)
+    {{{0, 0, 0}, {X, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, X, X, X}},  // (S1>S2)+S3+S4
+    {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {X, X, X, X}},  // S1+S2+S3+S4
+};
 
 void FmChip::generate(int32_t* out, Output stage) {
+    const Tables& t = g_tab;
     // LFO: 128 steps a cycle; stopped and held at 0 while disabled.
     if (lfo_on_) {
         if (++lfo_sub_ >= kLfoPeriod[lfo_rate_]) {
@@ -479,6 +461,7 @@ void FmChip::generate(int32_t* out, Output stage) {
             lfo_cnt_ = (lfo_cnt_ + 1) & 0x7F;
             if ((lfo_cnt_ & 3) == 0)
                 for (auto& c : ch_) c.pm_dirty |= c.pms != 0;
+            env_dirty_ = 1;
         }
     }
     // AM: triangle 0..126 over the LFO cycle.
@@ -488,29 +471,67 @@ void FmChip::generate(int32_t* out, Output stage) {
     if (++eg_div_ >= 3) {
         eg_div_ = 0;
         ++eg_timer_;
+        // A rate with tick divider 2^shift moves when the counter's low
+        // shift bits are zero.
+        unsigned tz = eg_timer_ ? static_cast<unsigned>(__builtin_ctz(eg_timer_)) : 32;
+        unsigned fire_min = tz >= 11 ? 0 : 4 * (11 - tz);
         for (auto& c : ch_)
-            for (auto& o : c.op) eg_tick(o);
+            for (auto& o : c.op) eg_tick(o, fire_min);
+        env_dirty_ = 1;
+    }
+    for (unsigned i = 0; i < 6; ++i)
+        if (ch_[i].pm_dirty) update_channel(i);
+
+    // Operators stage by stage across the six channels (independent work
+    // side by side), S1 with its feedback first.
+    if (env_dirty_) {
+        env_dirty_ = 0;
+        for (unsigned i = 0; i < 6; ++i) {
+            const Channel& c = ch_[i];
+            const unsigned am_att = am >> kAmsShift[c.ams];
+            for (unsigned k = 0; k < 4; ++k) {
+                unsigned a = c.op[k].eg_out + (am_att & c.op[k].am_mask);
+                env_[k][i] = static_cast<uint16_t>(a > 0x3FF ? 0x3FF : a);
+            }
+        }
+    }
+    const auto& env = env_;
+    int32_t o[4][6];
+    for (unsigned i = 0; i < 6; ++i) {
+        Channel& c = ch_[i];
+        int32_t fbm = c.fb ? (c.fb_prev[0] + c.fb_prev[1]) >> (10 - c.fb) : 0;
+        o[0][i] = op_out(t, c.op[0].phase, fbm, env[0][i]);
+        c.fb_prev[1] = c.fb_prev[0];
+        c.fb_prev[0] = o[0][i];
+    }
+    for (unsigned k = 1; k < 4; ++k) {
+        for (unsigned i = 0; i < 6; ++i) {
+            const int32_t* m = kRouting[ch_[i].alg].mod[k];
+            int32_t mod = ((o[0][i] & m[0]) + (o[1][i] & m[1]) + (o[2][i] & m[2])) >> 1;
+            o[k][i] = op_out(t, ch_[i].op[k].phase, mod, env[k][i]);
+        }
     }
 
     int32_t l = 0, r = 0;
     for (unsigned i = 0; i < 6; ++i) {
         Channel& c = ch_[i];
-        if (c.pm_dirty) update_channel(i);
-        int32_t s = channel_sample(c, am);
+        for (auto& op : c.op) op.phase = (op.phase + op.inc) & 0xFFFFF;
+        const int32_t* cm = kRouting[c.alg].carrier;
+        int32_t s = (o[0][i] & cm[0]) + (o[1][i] & cm[1]) + (o[2][i] & cm[2]) + (o[3][i] & cm[3]);
+        s = std::clamp(s, -8192, 8191);  // 14-bit channel sum
         if (i == 5 && dac_on_) s = (static_cast<int32_t>(dac_data_) - 128) << 6;
         int32_t code = s >> 5;  // 9-bit DAC code
-        if (stage == Output::ym3438) {
-            if (c.pan_l) l += code * 32;
-            if (c.pan_r) r += code * 32;
-        } else {
+        int32_t lc = c.pan_l ? code : 0;
+        int32_t rc = c.pan_r ? code : 0;
+        if (stage == Output::ym2612) {
             // Ladder DAC: non-negative codes come out one step higher, so
             // the zero crossing has a two-step gap and silent or unrouted
             // channels still contribute one step.
-            int32_t lc = c.pan_l ? code : 0;
-            int32_t rc = c.pan_r ? code : 0;
-            l += (lc >= 0 ? lc + 1 : lc) * 32;
-            r += (rc >= 0 ? rc + 1 : rc) * 32;
+            lc += lc >= 0;
+            rc += rc >= 0;
         }
+        l += lc * 32;
+        r += rc * 32;
     }
     out[0] = l;
     out[1] = r;
@@ -612,6 +633,9 @@ bool FmChip::load(const uint8_t* data, size_t size) {
     n.lfo_sub_ = static_cast<uint8_t>(lfo_sub);
     n.eg_div_ = static_cast<uint8_t>(eg_div);
     for (unsigned c = 0; c < 6; ++c) n.update_channel(c);
+    for (auto& c : n.ch_)
+        for (auto& o : c.op) refresh_eg_out(o);
+    n.env_dirty_ = 1;
     *this = n;
     return true;
 }

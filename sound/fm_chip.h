@@ -67,6 +67,8 @@ private:
         uint8_t kc;       // key code used for detune and key scaling
         uint8_t rate[4];  // effective envelope rates per phase
         uint32_t inc;     // phase increment
+        uint16_t eg_out;  // attenuation after SSG inversion and TL, before AM
+        uint16_t am_mask; // 0xFFFF when AM applies to this operator
     };
 
     struct Channel {
@@ -82,8 +84,9 @@ private:
     void apply_reg(unsigned part, uint8_t r, uint8_t v);
     void key_on_off(unsigned ch, uint8_t mask);
     void update_channel(unsigned ch);
-    void eg_tick(Op& o) const;
-    int32_t channel_sample(Channel& c, unsigned am);
+    void eg_tick(Op& o, unsigned fire_min);
+    void eg_step(Op& o, unsigned fire_min) const;
+    static void refresh_eg_out(Op& o);
 
     uint8_t regs_[2][256];
     Channel ch_[6];
@@ -100,4 +103,6 @@ private:
     uint8_t dac_on_, dac_data_;
     uint8_t eg_div_;       // samples since the last envelope tick (0..2)
     uint32_t eg_timer_;    // envelope tick counter
+    uint8_t env_dirty_;    // env_ needs recomputing
+    uint16_t env_[4][6];   // per-sample attenuation by operator and channel
 };
