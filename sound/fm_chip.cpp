@@ -104,10 +104,11 @@ inline uint8_t eff_rate(unsigned r2, unsigned ksv) {
 
 // One operator: phase (10 bits) plus modulation through the log-sine and
 // exponent tables, attenuated by env (10 bits). Result is 14-bit signed.
-// (The shift reaches at most 24, so levels past 13 x 256 give 0.)
-inline int32_t op_out(const Tables& t, uint32_t phase20, int32_t mod, unsigned env) {
+// env4 is the attenuation already in log-sine units (x 4). (The shift
+// reaches at most 24, so levels past 13 x 256 give 0.)
+inline int32_t op_out4(const Tables& t, uint32_t phase20, int32_t mod, unsigned env4) {
     unsigned w = t.wave[((phase20 >> 10) + static_cast<unsigned>(mod)) & 0x3FF];
-    unsigned level = (w & 0x7FFF) + (env << 2);
+    unsigned level = (w & 0x7FFF) + env4;
     int32_t v = static_cast<int32_t>(t.exp13[level & 0xFF] >> (level >> 8));
     int32_t neg = -static_cast<int32_t>(w >> 15);
     return (v ^ neg) - neg;
@@ -143,6 +144,8 @@ struct Reader {
 void FmChip::reset() {
     std::memset(regs_, 0, sizeof regs_);
     std::memset(ch_, 0, sizeof ch_);
+    std::memset(phase_, 0, sizeof phase_);
+    std::memset(inc_, 0, sizeof inc_);
     std::memset(sp_fnum_, 0, sizeof sp_fnum_);
     std::memset(sp_block_, 0, sizeof sp_block_);
     addr_ = 0;
@@ -305,7 +308,7 @@ void FmChip::key_on_off(unsigned ch, uint8_t mask) {
         Op& o = c.op[i];
         uint8_t on = (mask >> i) & 1;
         if (on && !o.key) {
-            o.phase = 0;
+            phase_[i][ch] = 0;
             o.ssg_inv = 0;
             o.state = kAttack;
             if (o.rate[kAttack] >= 62) {
@@ -370,7 +373,7 @@ void FmChip::update_channel(unsigned ch) {
         if (o.dt & 4) d = -d;
         base = (base + static_cast<uint32_t>(d)) & 0x1FFFF;
         uint32_t inc = o.mul ? base * o.mul : base >> 1;
-        o.inc = inc & 0xFFFFF;
+        inc_[i][ch] = inc & 0xFFFFF;
     }
 }
 
@@ -380,7 +383,10 @@ void FmChip::eg_tick(Op& o, unsigned fire_min) {
     const uint16_t atten0 = o.atten;
     const uint8_t state0 = o.state, inv0 = o.ssg_inv;
     eg_step(o, fire_min);
-    if (o.atten != atten0 || o.state != state0 || o.ssg_inv != inv0) refresh_eg_out(o);
+    if (o.atten != atten0 || o.state != state0 || o.ssg_inv != inv0) {
+        refresh_eg_out(o);
+        env_dirty_ = 1;
+    }
 }
 
 void FmChip::eg_step(Op& o, unsigned fire_min) const {
@@ -476,8 +482,20 @@ void FmChip::generate(int32_t* out, Output stage) {
         unsigned tz = eg_timer_ ? static_cast<unsigned>(__builtin_ctz(eg_timer_)) : 32;
         unsigned fire_min = tz >= 11 ? 0 : 4 * (11 - tz);
         for (auto& c : ch_)
-            for (auto& o : c.op) eg_tick(o, fire_min);
-        env_dirty_ = 1;
+            for (auto& o : c.op) {
+                // Fast path: no SSG-EG and a rate that does not move on this
+                // tick; only the phase changes that the level calls for.
+                if (!(o.ssg & 8)) {
+                    uint8_t st = o.state;
+                    if (st == kAttack && o.atten == 0) st = kDecay;
+                    if (st == kDecay && o.atten >= o.sl) st = kSustain;
+                    if (o.rate[st] < fire_min) {
+                        o.state = st;
+                        continue;
+                    }
+                }
+                eg_tick(o, fire_min);
+            }
     }
     for (unsigned i = 0; i < 6; ++i)
         if (ch_[i].pm_dirty) update_channel(i);
@@ -491,7 +509,7 @@ void FmChip::generate(int32_t* out, Output stage) {
             const unsigned am_att = am >> kAmsShift[c.ams];
             for (unsigned k = 0; k < 4; ++k) {
                 unsigned a = c.op[k].eg_out + (am_att & c.op[k].am_mask);
-                env_[k][i] = static_cast<uint16_t>(a > 0x3FF ? 0x3FF : a);
+                env_[k][i] = static_cast<uint16_t>((a > 0x3FF ? 0x3FF : a) << 2);
             }
         }
     }
@@ -500,22 +518,34 @@ void FmChip::generate(int32_t* out, Output stage) {
     for (unsigned i = 0; i < 6; ++i) {
         Channel& c = ch_[i];
         int32_t fbm = c.fb ? (c.fb_prev[0] + c.fb_prev[1]) >> (10 - c.fb) : 0;
-        o[0][i] = op_out(t, c.op[0].phase, fbm, env[0][i]);
+        o[0][i] = op_out4(t, phase_[0][i], fbm, env[0][i]);
         c.fb_prev[1] = c.fb_prev[0];
         c.fb_prev[0] = o[0][i];
     }
-    for (unsigned k = 1; k < 4; ++k) {
-        for (unsigned i = 0; i < 6; ++i) {
-            const int32_t* m = kRouting[ch_[i].alg].mod[k];
-            int32_t mod = ((o[0][i] & m[0]) + (o[1][i] & m[1]) + (o[2][i] & m[2])) >> 1;
-            o[k][i] = op_out(t, ch_[i].op[k].phase, mod, env[k][i]);
-        }
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < 6; ++i) {
+        const int32_t* m = kRouting[ch_[i].alg].mod[1];
+        o[1][i] = op_out4(t, phase_[1][i], (o[0][i] & m[0]) >> 1, env[1][i]);
     }
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < 6; ++i) {
+        const int32_t* m = kRouting[ch_[i].alg].mod[2];
+        int32_t mod = ((o[0][i] & m[0]) + (o[1][i] & m[1])) >> 1;
+        o[2][i] = op_out4(t, phase_[2][i], mod, env[2][i]);
+    }
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < 6; ++i) {
+        const int32_t* m = kRouting[ch_[i].alg].mod[3];
+        int32_t mod = ((o[0][i] & m[0]) + (o[1][i] & m[1]) + (o[2][i] & m[2])) >> 1;
+        o[3][i] = op_out4(t, phase_[3][i], mod, env[3][i]);
+    }
+
+    for (unsigned k = 0; k < 4; ++k)
+        for (unsigned i = 0; i < 6; ++i) phase_[k][i] = (phase_[k][i] + inc_[k][i]) & 0xFFFFF;
 
     int32_t l = 0, r = 0;
     for (unsigned i = 0; i < 6; ++i) {
         Channel& c = ch_[i];
-        for (auto& op : c.op) op.phase = (op.phase + op.inc) & 0xFFFFF;
         const int32_t* cm = kRouting[c.alg].carrier;
         int32_t s = (o[0][i] & cm[0]) + (o[1][i] & cm[1]) + (o[2][i] & cm[2]) + (o[3][i] & cm[3]);
         s = std::clamp(s, -8192, 8191);  // 14-bit channel sum
@@ -559,13 +589,15 @@ void FmChip::save(std::vector<uint8_t>& out) const {
     w.u8(lfo_sub_);
     w.u8(eg_div_);
     w.u32(eg_timer_);
-    for (const auto& c : ch_) {
+    for (unsigned ch = 0; ch < 6; ++ch) {
+        const Channel& c = ch_[ch];
         w.u16(c.fnum);
         w.u8(c.block);
         w.u32(static_cast<uint32_t>(c.fb_prev[0]));
         w.u32(static_cast<uint32_t>(c.fb_prev[1]));
-        for (const auto& o : c.op) {
-            w.u32(o.phase);
+        for (unsigned i = 0; i < 4; ++i) {
+            const Op& o = c.op[i];
+            w.u32(phase_[i][ch]);
             w.u16(o.atten);
             w.u8(o.state);
             w.u8(o.key);
@@ -603,7 +635,8 @@ bool FmChip::load(const uint8_t* data, size_t size) {
     uint32_t lfo_cnt = rd.u8(), lfo_sub = rd.u8(), eg_div = rd.u8();
     n.eg_timer_ = rd.u32();
     ok &= n.addr_part_ <= 1 && lfo_cnt < 128 && lfo_sub < 128 && eg_div < 3;
-    for (auto& c : n.ch_) {
+    for (unsigned ch = 0; ch < 6; ++ch) {
+        Channel& c = n.ch_[ch];
         c.fnum = static_cast<uint16_t>(rd.u16());
         c.block = static_cast<uint8_t>(rd.u8());
         c.fb_prev[0] = static_cast<int32_t>(rd.u32());
@@ -611,13 +644,14 @@ bool FmChip::load(const uint8_t* data, size_t size) {
         ok &= c.fnum <= 0x7FF && c.block <= 7;
         ok &= c.fb_prev[0] >= -8192 && c.fb_prev[0] <= 8191;
         ok &= c.fb_prev[1] >= -8192 && c.fb_prev[1] <= 8191;
-        for (auto& o : c.op) {
-            o.phase = rd.u32();
+        for (unsigned i = 0; i < 4; ++i) {
+            Op& o = c.op[i];
+            n.phase_[i][ch] = rd.u32();
             o.atten = static_cast<uint16_t>(rd.u16());
             o.state = static_cast<uint8_t>(rd.u8());
             o.key = static_cast<uint8_t>(rd.u8());
             o.ssg_inv = static_cast<uint8_t>(rd.u8());
-            ok &= o.phase <= 0xFFFFF && o.atten <= 0x3FF && o.state <= kRelease &&
+            ok &= n.phase_[i][ch] <= 0xFFFFF && o.atten <= 0x3FF && o.state <= kRelease &&
                   o.key <= 1 && o.ssg_inv <= 1;
         }
     }

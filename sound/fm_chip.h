@@ -53,8 +53,7 @@ private:
     enum : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
 
     struct Op {
-        // dynamic state
-        uint32_t phase;   // 20-bit phase accumulator
+        // dynamic state (the phase accumulator is in FmChip::phase_)
         uint16_t atten;   // 10-bit envelope attenuation (0 = loudest)
         uint8_t state;    // envelope phase
         uint8_t key;      // keyed on
@@ -66,7 +65,6 @@ private:
         uint16_t sl;      // sustain level in envelope units
         uint8_t kc;       // key code used for detune and key scaling
         uint8_t rate[4];  // effective envelope rates per phase
-        uint32_t inc;     // phase increment
         uint16_t eg_out;  // attenuation after SSG inversion and TL, before AM
         uint16_t am_mask; // 0xFFFF when AM applies to this operator
     };
@@ -103,6 +101,8 @@ private:
     uint8_t dac_on_, dac_data_;
     uint8_t eg_div_;       // samples since the last envelope tick (0..2)
     uint32_t eg_timer_;    // envelope tick counter
+    uint32_t phase_[4][6]; // 20-bit phase accumulators by operator and channel
+    uint32_t inc_[4][6];   // phase increments
     uint8_t env_dirty_;    // env_ needs recomputing
-    uint16_t env_[4][6];   // per-sample attenuation by operator and channel
+    uint16_t env_[4][6];   // attenuation x 4 by operator and channel
 };
