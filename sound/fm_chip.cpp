@@ -14,7 +14,7 @@ namespace {
 
 struct Tables {
     uint16_t logsin[256];  // -log2(sin) of a quarter wave, 8 fractional bits
-    uint16_t wave[1024];   // logsin by 10-bit phase, sign in bit 15
+    uint32_t wave[1024];   // logsin by 10-bit phase, sign in bit 31
     uint16_t exp13[256];   // 2^-(x/256) scaled to 13 bits, by fraction x
     uint8_t eg_inc[64][8]; // envelope step per rate and 8-tick position
     uint8_t eg_shift[64];  // rate's tick divider as a power of two
@@ -32,7 +32,7 @@ struct Tables {
         for (int p = 0; p < 1024; ++p) {
             int idx = p & 0xFF;
             if (p & 0x100) idx ^= 0xFF;
-            wave[p] = static_cast<uint16_t>(logsin[idx] | ((p & 0x200) << 6));
+            wave[p] = logsin[idx] | ((p & 0x200) ? 0x80000000u : 0u);
         }
         // Below rate 48 the patterns select ticks at which the level moves
         // by 1; from 48 up every tick moves it by 1, 2, 4 or 8.
@@ -107,10 +107,10 @@ inline uint8_t eff_rate(unsigned r2, unsigned ksv) {
 // env4 is the attenuation already in log-sine units (x 4). (The shift
 // reaches at most 24, so levels past 13 x 256 give 0.)
 inline int32_t op_out4(const Tables& t, uint32_t phase20, int32_t mod, unsigned env4) {
-    unsigned w = t.wave[((phase20 >> 10) + static_cast<unsigned>(mod)) & 0x3FF];
-    unsigned level = (w & 0x7FFF) + env4;
+    uint32_t w = t.wave[((phase20 >> 10) + static_cast<unsigned>(mod)) & 0x3FF];
+    unsigned level = (w & 0xFFFF) + env4;
     int32_t v = static_cast<int32_t>(t.exp13[level & 0xFF] >> (level >> 8));
-    int32_t neg = -static_cast<int32_t>(w >> 15);
+    int32_t neg = static_cast<int32_t>(w) >> 31;
     return (v ^ neg) - neg;
 }
 
