@@ -487,8 +487,10 @@ void FmChip::generate(int32_t* out, Output stage) {
                 // tick; only the phase changes that the level calls for.
                 if (!(o.ssg & 8)) {
                     uint8_t st = o.state;
-                    if (st == kAttack && o.atten == 0) st = kDecay;
-                    if (st == kDecay && o.atten >= o.sl) st = kSustain;
+                    if (st < kSustain) {
+                        if (st == kAttack && o.atten == 0) st = kDecay;
+                        if (st == kDecay && o.atten >= o.sl) st = kSustain;
+                    }
                     if (o.rate[st] < fire_min) {
                         o.state = st;
                         continue;
