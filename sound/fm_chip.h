@@ -46,9 +46,6 @@ public:
     bool load(const uint8_t* data, size_t size);
     bool load(const std::vector<uint8_t>& image) { return load(image.data(), image.size()); }
 
-    // Last value written to a register (part 0 or 1), for inspection.
-    uint8_t reg(unsigned part, uint8_t r) const { return regs_[part & 1][r]; }
-
 private:
     enum : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
 
