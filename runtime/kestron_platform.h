@@ -33,7 +33,8 @@ inline Device device_of(std::uint32_t a)
                                                               : Device::vdp_hv_counter;
     if (a >= 0xC00011 && a <= 0xC00017 && (a & 1)) return Device::psg;
     if (a >= 0xA10000 && a <= 0xA1001F) return Device::io;
-    if (((a - 0xA11100) & ~0x101u) == 0) return a & 0x100 ? Device::z80_reset : Device::z80_busreq;
+    if (((a - 0xA11100) & ~0x101u) == 0)
+        return (a - 0xA11100) & 0x100 ? Device::z80_reset : Device::z80_busreq;
     if (a >= 0xA00000 && a <= 0xA01FFF) return Device::z80_ram;
     return Device::none;
 }
