@@ -232,14 +232,15 @@ bool read_lines(const std::string& path, std::vector<std::string>* lines)
     bool ok = true;
     for (;;) {
         std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (buf[i] == '\n') {
-                lines->push_back(std::move(cur));
-                cur.clear();
-            } else {
-                cur.push_back(buf[i]);
-            }
+        const char* p = buf;
+        const char* end = buf + n;
+        while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))) {
+            cur.append(p, lf);
+            lines->push_back(std::move(cur));
+            cur.clear();
+            p = lf + 1;
         }
+        cur.append(p, end);
         if (n < sizeof buf) {
             ok = !std::ferror(f);
             break;
@@ -319,7 +320,13 @@ bool replace_file(const std::string& path, const std::string& text)
     if (fd < 0) return false;
 
     bool ok = write_all(fd, text);
-    if (ok && exists) ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && exists) {
+        // The new file takes the old one's owner (where allowed) and mode.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Only allowed for some users; the mode carries over regardless.
+        }
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+    }
     if (ok) ok = fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;

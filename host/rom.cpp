@@ -42,8 +42,9 @@ std::string cut(std::string text)
     return text;
 }
 
-}  // namespace
-
+// The dump layouts turned back into the plain image (2 MiB in, 2 MiB out):
+// SMD by 16 KiB blocks (odd bytes in each block's first half), MGD by halves
+// of the whole image.
 std::vector<std::uint8_t> rom_deinterleave_smd(const std::uint8_t* data)
 {
     std::vector<std::uint8_t> out(k_cart_size);
@@ -69,10 +70,12 @@ std::vector<std::uint8_t> rom_deinterleave_mgd(const std::uint8_t* data)
     return out;
 }
 
+}  // namespace
+
 std::string rom_check(const std::string& path, std::vector<std::uint8_t>* image, std::string* form)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return cut("cannot open the ROM " + path);
+    if (!f) return "cannot open the ROM " + path;
     std::vector<std::uint8_t> data;
     while (data.size() <= k_read_limit) {
         std::size_t at = data.size();

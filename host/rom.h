@@ -23,7 +23,3 @@ std::string rom_check_path(const std::string& path);
 // the program (paths sorted byte-wise), else, in played runs, the file
 // picker. The empty text when there is none.
 std::string find_rom(bool played);
-
-// The dump layouts turned back into the plain image (2 MiB in, 2 MiB out).
-std::vector<std::uint8_t> rom_deinterleave_smd(const std::uint8_t* data);
-std::vector<std::uint8_t> rom_deinterleave_mgd(const std::uint8_t* data);

@@ -147,6 +147,8 @@ TEST_F(Settings, OptionsArgumentsLeaveTheArgumentListAndOverrideTheFile)
     EXPECT_EQ(kept, (std::vector<std::string>{"prog", "rom.bin", "--no-render", "-x", "--options"}));
     EXPECT_EQ(g_opt.lives, 9);
     EXPECT_EQ(g_opt.weapon_level, 4);
+    options_reset_for_tests(dir_);
+    EXPECT_TRUE(init({}).empty());  // an empty argument vector stays empty
 
     // The listing shows the values after every pair, wherever --json stood.
     options_reset_for_tests(dir_);
@@ -196,6 +198,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndPutsTheSectionLast)
          "[options]\r\n"
          "weapon_level = 2\r\n"
          "\r\n\r\n");
+    ASSERT_EQ(chmod(ini_.c_str(), 0640), 0);
     init({"prog"});
     ASSERT_TRUE(options_set_now("high_fps", "0144"));
     ASSERT_TRUE(options_set_now("lives", "inf"));
@@ -216,6 +219,9 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndPutsTheSectionLast)
               "weapon_level = 2\n"
               "lives = inf\n");
     EXPECT_EQ(options_ini_get("options", "lives", ""), "inf");
+    struct stat st {};
+    ASSERT_EQ(stat(ini_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);  // the file keeps its mode
 
     // Back at the defaults the section goes, in the file and in memory.
     for (int i = 0; i < options_count(); ++i) ASSERT_TRUE(options_set(i, options_values(i)[0]));
