@@ -393,7 +393,8 @@ std::uint16_t ns_vpad(std::uint32_t i, int player)
 
 std::uint16_t ns_peek(std::uint64_t n, int player)
 {
-    if (player < 0 || player > 1) return 0;
+    // The ops a failed load left behind are no script to look ahead in.
+    if (!s_active || player < 0 || player > 1) return 0;
     std::uint16_t r = s_held[player];
     if (s_tick_frame + 1 < s_wait_until) {
         const std::uint64_t rest = s_wait_until - s_tick_frame - 1;

@@ -180,6 +180,8 @@ TEST_F(InputScript, RefusedLinesGiveTheirLineAndMessage)
         EXPECT_FALSE(load(std::string("PADS 80\n# two\n\t  ") + c.line + "   # why\n", &err));
         EXPECT_FALSE(ns_active());
         EXPECT_EQ(ns_player_mask(0), 0);
+        EXPECT_EQ(ns_peek(0, 0), 0);  // the PADS line read before stays out of sight
+        EXPECT_EQ(ns_peek_frames(), 0u);
         if (c.input_only)
             EXPECT_EQ(err, std::string("input_script: line 3: ") + c.line +
                                ": the native runner takes input-only scripts\n");
