@@ -34,3 +34,7 @@ bool host_pick_shader(char* buffer, std::size_t size);
 void host_audio(std::uint64_t frame, int mode);
 void host_audio_silence();
 void host_audio_discard();
+
+// The controller self-test over SDL virtual joysticks; the process's exit
+// status (0 all steps ok, 1 a step failed, 2 it could not run).
+int host_pad_selftest();
