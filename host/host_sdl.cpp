@@ -17,11 +17,7 @@
 #include "host/shader.h"
 #include "sound/audio.h"
 
-#if __has_include("host/controls.h")
 #include "host/controls.h"
-#else
-#include "host/host_sdl_controls.h"
-#endif
 
 namespace {
 

@@ -22,11 +22,7 @@
 #include "host/rewind.h"
 #include "host/shader.h"
 
-#if __has_include("host/controls.h")
 #include "host/controls.h"
-#else
-#include "host/host_sdl_controls.h"
-#endif
 
 extern char** environ;
 

@@ -1,7 +1,6 @@
 // The controller self-test: SDL virtual joysticks driven through the host's
 // input handling and the controls, from a button to the pad word, with
-// hot-plugging and player assignment. Built once the controls unit is.
-#if __has_include("host/controls.h")
+// hot-plugging and player assignment.
 #include <SDL.h>
 
 #include <cstdio>
@@ -222,4 +221,3 @@ int host_pad_selftest()
     SDL_Quit();
     return s.ok == s.counted ? 0 : 1;
 }
-#endif

@@ -197,6 +197,7 @@ TEST_F(Rom, FindsTheRememberedPathThenTheFirstDumpBesideTheProgram)
 
 TEST_F(Rom, OnlyPlayedRunsOfferThePicker)
 {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // messages become lines on standard error
     const std::string other = vt::test::temp_dir("rom-pick");
     const std::string chosen = vt::test::write_file(other + "/chosen.bin", plain_);
     start();

@@ -1,5 +1,4 @@
 // The controller self-test end to end over SDL virtual joysticks.
-#if __has_include("host/controls.h")
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,4 +30,3 @@ TEST(HostPadSelftest, AllNineteenStepsPass)
 }
 
 }  // namespace
-#endif
