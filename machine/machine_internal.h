@@ -117,3 +117,8 @@ std::uint8_t z80_read(void* user, std::uint16_t address);
 void z80_write(void* user, std::uint16_t address, std::uint8_t value);
 std::uint8_t z80_port_in(Z80* core, std::uint8_t port);
 void z80_port_out(Z80* core, std::uint8_t port, std::uint8_t value);
+
+// The bus decode's I/O block (index 0-15) and the per-frame pad step.
+std::uint8_t io_read(int index);
+void io_write(int index, std::uint8_t value);
+void pads_frame_step();

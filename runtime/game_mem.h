@@ -115,6 +115,14 @@ public:
     T get() const { return T(detail::load<U>(raw_)); }
     void set(T value) { detail::store<U>(raw_, U(value)); }
 
+    // Routines read and write cells as plain values.
+    operator T() const { return get(); }
+    mem& operator=(T value)
+    {
+        set(value);
+        return *this;
+    }
+
 private:
     unsigned char raw_[sizeof(T)];
 };

@@ -1,8 +1,9 @@
-// The game's code copied into work RAM (the H-int raster handler), run
-// natively when the run loop reaches a work-RAM address.
+// Code the game places in work RAM at $FFE560 for its horizontal interrupt,
+// run natively: a JMP to a handler in ROM, or the raster handler copied from
+// ROM that streams one word per line to the video chip and patches itself.
 #pragma once
 #include <cstdint>
 
-// 1 when the code at the work-RAM address was run, 0 when it is not known.
-// The raster handler is not recognised yet: always 0.
+// The run loop's hook for code at $FF0000 and above without a routine:
+// 1 after running the code at $FFE560, 0 for any other address.
 int qz_ram_code(std::uint32_t address);

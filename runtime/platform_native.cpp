@@ -1,0 +1,65 @@
+#include "runtime/kestron_platform.h"
+
+#include "runtime/flow.h"
+
+namespace hw {
+
+namespace {
+
+// Returns the 24-bit address of an access the map accepts; fatal otherwise.
+inline std::uint32_t checked(std::uint32_t address, const char* dir, int bits)
+{
+    const std::uint32_t a = address & 0xFFFFFF;
+    if (device_of(a) == Device::none) [[unlikely]]
+        qz::fatal("hw::port_%s%d: $%08X is not a hardware port the platform knows (kestron_platform "
+                  "device_of)",
+                  dir, bits, address);
+    return a;
+}
+
+}  // namespace
+
+const char* device_name(Device d)
+{
+    switch (d) {
+    case Device::vdp_data: return "VDP data";
+    case Device::vdp_control: return "VDP control";
+    case Device::vdp_hv_counter: return "VDP H/V counter";
+    case Device::psg: return "PSG";
+    case Device::io: return "I/O";
+    case Device::z80_busreq: return "Z80 bus request";
+    case Device::z80_reset: return "Z80 reset";
+    case Device::z80_ram: return "Z80 RAM";
+    default: return "none";
+    }
+}
+
+std::uint8_t port_read8(std::uint32_t address) { return nm_bus_read8(checked(address, "read", 8)); }
+
+std::uint16_t port_read16(std::uint32_t address) { return nm_bus_read16(checked(address, "read", 16)); }
+
+std::uint32_t port_read32(std::uint32_t address)
+{
+    const std::uint32_t a = checked(address, "read", 32);
+    const std::uint32_t hi = nm_bus_read16(a);
+    return hi << 16 | nm_bus_read16(a + 2);
+}
+
+void port_write8(std::uint32_t address, std::uint8_t value)
+{
+    nm_bus_write8(checked(address, "write", 8), value);
+}
+
+void port_write16(std::uint32_t address, std::uint16_t value)
+{
+    nm_bus_write16(checked(address, "write", 16), value);
+}
+
+void port_write32(std::uint32_t address, std::uint32_t value)
+{
+    const std::uint32_t a = checked(address, "write", 32);
+    nm_bus_write16(a, std::uint16_t(value >> 16));
+    nm_bus_write16(a + 2, std::uint16_t(value));
+}
+
+}  // namespace hw
