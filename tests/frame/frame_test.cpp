@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include "host/sync_log.h"
@@ -187,6 +191,43 @@ TEST_F(Frame, PadsReadThroughThePorts)
     nm_set_pads(0x0000, 0);
     frames(1);
     EXPECT_EQ(ram.get16(k_tg_pad), 0x337F);
+}
+
+TEST_F(Frame, SixButtonPadRestartsItsSequenceEachFrame)
+{
+    start();
+    nm_set_pad_types(1, 0);
+    nm_set_pads(0x0F00, 0);  // X Y Z Mode: only the pulses past the third show them
+    frames(1);
+    const std::uint16_t first = ram.get16(k_tg_pad);
+    for (int i = 0; i < 6; ++i) {
+        frames(1);
+        EXPECT_EQ(ram.get16(k_tg_pad), first) << "frame " << i + 2;
+    }
+    EXPECT_EQ(first, 0x337F);
+}
+
+void report_hang(int)
+{
+    std::fprintf(stderr, "hung after sync %llu at $%06X\n", static_cast<unsigned long long>(nm_sync_count()),
+                 unsigned(nm_last_entry()));
+    std::_Exit(7);
+}
+
+TEST_F(Frame, PlantedHangStopsAtItsSyncPoint)
+{
+    EXPECT_EXIT(
+        {
+            setenv("VQ_PLANT_HANG", "0x3", 1);
+            std::signal(SIGALRM, report_hang);
+            start();
+            frames(2);
+            alarm(1);
+            frames(1);
+            std::fprintf(stderr, "no hang\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(7), "hung after sync 3 at \\$009BF0");
 }
 
 TEST_F(Frame, InteractiveSecondWaitReturnsToTheHost)
