@@ -159,6 +159,26 @@ TEST_F(Frame, PictureNeedsTheVintEnable)
     EXPECT_EQ(s_fb[224 * k_fb_width], k_sentinel);
 }
 
+TEST_F(Frame, InterruptMaskHoldsBackVintsAndHints)
+{
+    struct Case {
+        int mask;
+        std::uint32_t vints, hints;
+        int rows;
+    } cases[] = {{3, 2, 450, 224}, {4, 2, 0, 224}, {6, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        TestGameConfig cfg;
+        cfg.r10 = 0;
+        cfg.mask = c.mask;
+        start(cfg);
+        frames(3);
+        EXPECT_EQ(vints(), c.vints);
+        EXPECT_EQ(hints(), c.hints);
+        EXPECT_EQ(rows_written(), c.rows);
+    }
+}
+
 TEST_F(Frame, RenderOffKeepsInterruptsAndTiming)
 {
     start();

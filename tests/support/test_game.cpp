@@ -63,12 +63,12 @@ QZ_ROUTINE(0x000300, TG_Reset, ())
     qz::flow::jump(0x000790);
 }
 
-// Both pads' TH lines as outputs, then the main loop; interrupts on.
+// Both pads' TH lines as outputs, the interrupt mask, then the main loop.
 QZ_ROUTINE(0x000790, TG_InitIOPorts, ())
 {
     hw::port_write8(0xA10009, 0x40);
     hw::port_write8(0xA1000B, 0x40);
-    qz::flow::set_interrupt_mask(0);
+    qz::flow::set_interrupt_mask(g_test_game.mask);
     qz::flow::jump(0x009E02);
 }
 

@@ -35,6 +35,7 @@ struct TestGameConfig {
     std::uint8_t r12 = 0x81;   // 40 columns
     std::uint16_t backdrop = 0x000E;  // CRAM colour 0
     int waits = 1;             // V-int waits per frame-end call
+    int mask = 0;              // interrupt mask the I/O set-up leaves in SR
     // Host-side notes, called from the handlers when set.
     void (*on_hint)() = nullptr;
     void (*on_vint)() = nullptr;
