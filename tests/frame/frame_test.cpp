@@ -277,6 +277,7 @@ TEST_F(Frame, UnscriptedRunStopsPastItsWaitLimit)
             frames(2);
         },
         ::testing::ExitedWithCode(3),
+        "\\[qzorb\\] exported \\{\"native_bytes\": 65536, \"copied_bytes\": 0, \"exports\": 1, .*\\}\n"
         "\\[stepped\\] sync interval after sync 1 took V-int 216001, past the 216000 reference "
         "frames its input has \\(0 of them VPAD\\): stuck; last game function entered \\$000B80\n");
 }
