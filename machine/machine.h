@@ -78,6 +78,10 @@ struct NmSoundM1 {
 };
 void nm_sound_m1(NmSoundM1* out);
 
+// One frame: the Z80 frame, the sound-chip timers and the sound frame, then
+// the game fiber until its next sync point. Host fiber only.
+void nm_run_frame();
+
 // The sync point and the V-int wait, reached through the runtime's hooks.
 void nm_entry(std::uint32_t address);
 void nm_wait_vint();
