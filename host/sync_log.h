@@ -15,3 +15,6 @@ const QzImage& sync_image();
 // the export counters and the "[stepped]" line on standard error.
 [[noreturn]] void nm_stuck(const char* message);
 [[noreturn]] void stop_stuck(const char* message);
+
+// The start-up's set-up of the sync log (before power-on).
+void sync_log_setup();

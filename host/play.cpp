@@ -1,0 +1,94 @@
+// The played loop: input, one console frame, sound, capture, paced
+// presentation, then rewind and the save slots.
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/capture.h"
+#include "host/crash_report.h"
+#include "host/frame_loops.h"
+#include "host/host_sdl.h"
+#include "host/input_log.h"
+#include "host/input_script.h"
+#include "host/input_timeline.h"
+#include "host/options.h"
+#include "host/rewind.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr double k_frame_us = 16688.15450008311;  // 896,040 master clocks
+
+bool s_paced = false;    // the last picture was presented by time
+std::uint64_t s_base;    // presented-frame count at the clock's last reset
+
+// Presents the current picture as frame n. In-between frames belong to the
+// display enhancements; until they draw, only the logic frames are shown.
+void present(std::uint64_t n)
+{
+    int stride = 0, w = 0, h = 0;
+    const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
+    if (g_opt.high_fps <= 0) {
+        if (s_paced) host_present_clock_reset();
+        host_present(fb, stride, w, h);
+        s_paced = false;
+        return;
+    }
+    if (!s_paced) {
+        host_present_clock_reset();
+        s_base = n - 1;
+    }
+    host_present_at(fb, stride, w, h, double(n - s_base) * k_frame_us);
+    s_paced = true;
+}
+
+}  // namespace
+
+int play(const RunSettings&)
+{
+    if (!host_open("Vantorr")) return 1;
+    nm_set_play(1);
+    nm_set_render(1);
+    timeline_set_played(true);
+    rewind_machine_hooks(nm_state_init, nm_frame_no);
+    if (rewind_init(true) != 0) return 2;
+    const char* script = std::getenv("VQ_PLAY_SCRIPT");
+    if (script) {
+        if (!ns_load(script)) return 2;
+        ns_tick(0);
+    }
+    std::uint64_t presented = 0;
+    for (;;) {
+        std::uint64_t n = presented + 1;
+        std::uint16_t pads[2];
+        host_input(pads);
+        if (script) {
+            pads[0] = ns_player_mask(0);
+            pads[1] = ns_player_mask(1);
+        }
+        std::uint16_t p1 = pads[0] & pad_type_mask(0), p2 = pads[1] & pad_type_mask(1);
+        timeline_take_replay(&p1, &p2);
+        if (rewind_on()) timeline_frame_built(p1, p2, script != nullptr);
+        crash_test_frame(n);
+        crash_log_frame(p1, p2);
+        nm_set_pads(p1, p2);
+        nm_run_frame();
+        if (script) ns_tick(nm_frame_no());
+        host_audio(n, rewind_audio());
+        int stride = 0, w = 0, h = 0;
+        const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
+        capture_frame(fb, stride, w, h);
+        present(n);
+        if (script && ns_should_exit()) {
+            std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", ns_exit_code());
+            std::exit(ns_exit_code());
+        }
+        int r = rewind_after_frame(true);
+        while (r == 2) {
+            host_input(pads);
+            host_audio_silence();
+            present(++n);
+            r = rewind_after_frame(false);
+        }
+        presented = n;
+    }
+}

@@ -1,0 +1,225 @@
+// The program end to end: the command line, the ROM in every dump form, the
+// switch checks after the ROM is accepted, and benchmark runs of the test
+// game. The program runs from a copy in a fresh folder (its settings.ini,
+// recordings and ROM search are beside it).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/runner.h"
+#include "tests/host_options/synthetic_rom.h"
+#include "tests/program/program_rom.h"
+#include "tests/support/rom_builder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = vt::test::temp_dir("program");
+        prog_ = dir_ + "/vantorr_native";
+        fs::copy_file(PROGRAM_PATH, prog_);
+        fs::permissions(prog_, fs::perms::owner_all);
+        cart_ = vt::test::test_game_cartridge();
+        rom_ = vt::test::write_file(dir_ + "/game.bin", cart_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in its folder with the arguments and extra
+    // environment entries ("NAME=value"; "NAME=" with nothing removes it).
+    Result run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+    {
+        std::vector<std::string> envs;
+        for (char** e = environ; *e; ++e) {
+            const std::string kv = *e;
+            bool replaced = false;
+            for (const std::string& mine : env)
+                if (kv.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0) replaced = true;
+            if (!replaced) envs.push_back(kv);
+        }
+        for (const std::string& mine : env)
+            if (mine.back() != '=') envs.push_back(mine);
+        envs.push_back("SDL_VIDEODRIVER=dummy");
+        envs.push_back("SDL_AUDIODRIVER=dummy");
+        std::vector<char*> argv{prog_.data()}, envp;
+        std::vector<std::string> a = args;
+        for (std::string& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        for (std::string& s : envs) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        const std::string out = dir_ + "/out.txt", err = dir_ + "/err.txt";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, prog_.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        return Result{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(out), slurp(err)};
+    }
+
+    std::string dir_, prog_, rom_;
+    std::vector<std::uint8_t> cart_;
+};
+
+const char k_usage[] =
+    "usage: vantorr_native ROM [--benchmark N] [--input-script F] [--no-render] [--hash-frames K] "
+    "[--branch-plan F] [--options K=V,...] [--record-inputs F] [--present-log F] [--flip N] "
+    "[--game-rows] [--hash-centre] [--render-from F] [--audio-hash] [--suppress-sfx] [--launcher | "
+    "--no-launcher] [--no-messagebox]\n"
+    "       vantorr_native --options --json\n"
+    "  (played without ROM: settings.ini's [rom] path, the ROM beside the program, or a file picker)\n";
+
+}  // namespace
+
+TEST_F(Program, TwoPlainArgumentsGiveTheUsageBeforeAnySelfTest)
+{
+    Result r = run({"a.bin", "b.bin"}, {"VQ_REWIND_SELFTEST=1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, k_usage);
+}
+
+TEST_F(Program, BenchmarkRunsTheTestGame)
+{
+    Result r = run({rom_, "--benchmark", "0x10", "--no-render"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[DONE] 16 frames completed\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("TRELLANO_BENCHMARK {\"game\":\"VANTORRID\",\"frames\":16,\"seconds\":", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"requested_frames\":16,\"complete\":true,\"runner\":\"native\"}\n"),
+              std::string::npos);
+
+    // A script's EXIT in frame 5 of 100 ends the run with its code, without
+    // the report lines.
+    std::ofstream(dir_ + "/exit.txt") << "WAIT 4\nEXIT 7\n";
+    r = run({rom_, "--benchmark", "100", "--input-script", dir_ + "/exit.txt"});
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("[DONE]"), std::string::npos);
+    EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
+}
+
+TEST_F(Program, EveryDumpFormIsAcceptedAndARefusedOneEndsTheRun)
+{
+    using namespace vt::test;
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char* form;  // null: plain, no line
+    } cases[] = {
+        {cart_, nullptr},
+        {with_header(cart_), "copier header"},
+        {interleave_smd(cart_), "SMD interleaved"},
+        {with_header(interleave_smd(cart_)), "SMD interleaved"},
+        {interleave_mgd(cart_), "MGD interleaved"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write_file(dir_ + "/form.rom", c.bytes);
+        Result r = run({path, "--benchmark", "1", "--no-render"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.form)
+            EXPECT_NE(r.err.find("[native] " + path + ": the cartridge ("), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err.find("the cartridge ("), std::string::npos) << r.err;
+    }
+    std::vector<std::uint8_t> changed = cart_;
+    changed[0x1234] ^= 1;
+    Result r = run({write_file(dir_ + "/changed.bin", changed), "--benchmark", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("[native] " + dir_ + "/changed.bin is not Vantorr (USA): its SHA-1 is ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(": refusing to run.\n"), std::string::npos);
+}
+
+TEST_F(Program, SwitchChecksComeAfterTheRomIsAccepted)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--hash-centre"},
+         "--present-log, --flip, --game-rows, --hash-centre, --render-from, --audio-hash and --suppress-sfx are "
+         "for --benchmark runs\n"},
+        {{"--benchmark", "5", "--branch-plan", "plan.txt", "--flip", "3"},
+         "--present-log, --flip and --render-from are for runs without --branch-plan\n"},
+        {{"--benchmark", "5", "--no-render", "--present-log", "p.csv"},
+         "--no-render with --hash-frames, --hash-centre or --present-log: there is no picture to hash\n"},
+        {{"--benchmark", "5", "--record-inputs", "x.input"},
+         "--record-inputs is for played sessions (a replay has its script)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{rom_};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // With a refused ROM the switch checks are never reached.
+    Result r = run({dir_ + "/missing.bin", "--hash-centre"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find("are for --benchmark runs"), std::string::npos) << r.err;
+}
+
+TEST_F(Program, IgnoredOptionsAndPlayedRunsEndedByScript)
+{
+    std::ofstream(dir_ + "/play.txt") << "WAIT 2\nEXIT 3\n";
+    Result r = run({rom_, "--frobnicate", "--benchmark"}, {"VQ_PLAY_SCRIPT=" + dir_ + "/play.txt"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("[native] ignoring --frobnicate\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[native] ignoring --benchmark\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Program, LauncherDryRunPlanIsValidJson)
+{
+    fs::remove(rom_);
+    const std::string odd = dir_ + "/we\"ird\\name.bin";
+    vt::test::write_file(odd, cart_);
+    Result r = run({}, {"VQ_LAUNCHER_DRYRUN=1", "KESTRON_NO_LAUNCHER=", "VQ_PLAY_SCRIPT="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string want_rom = "\"rom\": \"" + dir_ + "/we\\\"ird\\\\name.bin\"";
+    EXPECT_EQ(r.out.rfind("[launcher] plan {" + want_rom + ", \"options\": {", 0), 0u) << r.out;
+}
+
+TEST(ProgramParts, PadTypeScanAndSyncLogName)
+{
+    const std::string dir = vt::test::temp_dir("padscan");
+    std::ofstream(dir + "/settings.ini") << "[player1]\nup = key:Up\n[input.p2]\n pad_type = 1 \n[input.p1]\nother = 1\n";
+    std::int32_t types[2] = {0, 0};
+    scan_pad_types((dir + "/vantorr_native").c_str(), types);
+    EXPECT_EQ(types[0], 0);
+    EXPECT_EQ(types[1], 1);
+    EXPECT_EQ(pad_type_mask(0), 0x00FF);
+    EXPECT_EQ(sync_csv_beside("logs/run.d/take"), "logs/run.d/take.sync.csv");
+    EXPECT_EQ(sync_csv_beside("a/b.log"), "a/b.sync.csv");
+    fs::remove_all(dir);
+}
