@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -17,7 +19,7 @@ constexpr std::uint16_t UP = 0x001, RIGHT = 0x008, B = 0x010, A = 0x040, START =
 std::string write_script(const std::string& text)
 {
     static int n = 0;
-    const std::string path = ::testing::TempDir() + "ns_script_" + std::to_string(n++) + ".input";
+    const std::string path = ::testing::TempDir() + "ns_script_" + std::to_string(getpid()) + "_" + std::to_string(n++) + ".input";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,7 +49,7 @@ protected:
 
     void load_script(const std::string& text)
     {
-        const std::string path = ::testing::TempDir() + "timeline.input";
+        const std::string path = ::testing::TempDir() + "timeline_" + std::to_string(getpid()) + ".input";
         std::ofstream(path) << text;
         ASSERT_TRUE(ns_load(path.c_str()));
         ns_tick(0);
