@@ -1,0 +1,2 @@
+# The start-up's pad-type scan of settings.ini.
+vt_add_fuzz(pad_types SOURCES ${CMAKE_CURRENT_LIST_DIR}/pad_types.cpp)
