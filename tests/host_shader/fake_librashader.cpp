@@ -42,6 +42,12 @@ using ClearColor = void (*)(float, float, float, float);
 using Clear = void (*)(unsigned);
 using DelFb = void (*)(int, const unsigned*);
 
+template <typename F>
+F gl(const char* name)
+{
+    return reinterpret_cast<F>(const_cast<void*>(s_loader(name)));
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,13 +118,13 @@ libra_error_t libra_gl_filter_chain_frame(libra_gl_filter_chain_t* chain, std::s
                   o->total_subframes, o->frame_direction);
     note(line);
     if (fails("frame")) return error("fake: frame refused");
-    auto gen = reinterpret_cast<GenFb>(s_loader("glGenFramebuffers"));
-    auto bind = reinterpret_cast<BindFb>(s_loader("glBindFramebuffer"));
-    auto attach = reinterpret_cast<FbTex>(s_loader("glFramebufferTexture2D"));
-    auto viewport = reinterpret_cast<Viewport>(s_loader("glViewport"));
-    auto clear_color = reinterpret_cast<ClearColor>(s_loader("glClearColor"));
-    auto clear = reinterpret_cast<Clear>(s_loader("glClear"));
-    auto del = reinterpret_cast<DelFb>(s_loader("glDeleteFramebuffers"));
+    auto gen = gl<GenFb>("glGenFramebuffers");
+    auto bind = gl<BindFb>("glBindFramebuffer");
+    auto attach = gl<FbTex>("glFramebufferTexture2D");
+    auto viewport = gl<Viewport>("glViewport");
+    auto clear_color = gl<ClearColor>("glClearColor");
+    auto clear = gl<Clear>("glClear");
+    auto del = gl<DelFb>("glDeleteFramebuffers");
     unsigned fb = 0;
     gen(1, &fb);
     bind(0x8D40 /* GL_FRAMEBUFFER */, fb);
