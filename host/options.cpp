@@ -385,6 +385,13 @@ bool options_high_fps_auto() { return text_of("high_fps") == "auto"; }
 std::int32_t options_auto_hz() { return s_auto_hz; }
 std::int32_t options_auto_wide() { return s_auto_wide; }
 
+void options_set_auto(std::int32_t hz, std::int32_t wide)
+{
+    s_auto_hz = hz;
+    s_auto_wide = wide;
+    apply();
+}
+
 std::string json_str(const std::string& text)
 {
     std::string out = "\"";

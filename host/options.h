@@ -64,6 +64,8 @@ std::string options_shader_preset();
 bool options_high_fps_auto();
 std::int32_t options_auto_hz();
 std::int32_t options_auto_wide();
+// Display detection's results for the "auto" texts; applies the options.
+void options_set_auto(std::int32_t hz, std::int32_t wide);
 
 // A JSON string literal of the text (quotes and backslashes escaped, bytes
 // below 32 as \u00XX, everything else copied).
