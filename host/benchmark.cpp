@@ -10,6 +10,7 @@
 #include "host/input_script.h"
 #include "host/input_timeline.h"
 #include "host/rewind.h"
+#include "enhance/present.h"
 #include "machine/machine.h"
 #include "sound/event_queue.h"
 #include "sound/sound2.h"
@@ -45,6 +46,7 @@ std::uint64_t frame_hash(int* w_out, int* h_out)
 int benchmark_run(const RunSettings& run)
 {
     nm_set_render(run.no_render ? 0 : 1);
+    hf_init();
     if (!run.input_script.empty() && !ns_load(run.input_script.c_str())) return 2;
     ns_tick(0);
     rewind_machine_hooks(nm_state_init, nm_frame_no);
@@ -86,6 +88,7 @@ int benchmark_run(const RunSettings& run)
             const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
             capture_frame(fb, stride, w, h);
         }
+        hf_frame_done();
         ns_tick(f);
         if (ns_should_exit()) {
             std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", ns_exit_code());

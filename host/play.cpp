@@ -12,6 +12,7 @@
 #include "host/input_timeline.h"
 #include "host/options.h"
 #include "host/rewind.h"
+#include "enhance/present.h"
 #include "machine/machine.h"
 
 namespace {
@@ -21,13 +22,16 @@ constexpr double k_frame_us = 16688.15450008311;  // 896,040 master clocks
 bool s_paced = false;    // the last picture was presented by time
 std::uint64_t s_base;    // presented-frame count at the clock's last reset
 
-// Presents the current picture as frame n. In-between frames belong to the
-// display enhancements; until they draw, only the logic frames are shown.
+std::uint32_t* s_between;  // in-between pictures, 512 x 480, made once
+
+// Presents the current picture as frame n: paced by the host's clock, or,
+// with a high display rate, by time with frames drawn in between.
 void present(std::uint64_t n)
 {
     int stride = 0, w = 0, h = 0;
     const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
-    if (g_opt.high_fps <= 0) {
+    const int rate = g_opt.high_fps;
+    if (rate <= 0) {
         if (s_paced) host_present_clock_reset();
         host_present(fb, stride, w, h);
         s_paced = false;
@@ -37,7 +41,17 @@ void present(std::uint64_t n)
         host_present_clock_reset();
         s_base = n - 1;
     }
-    host_present_at(fb, stride, w, h, double(n - s_base) * k_frame_us);
+    const std::uint64_t d = n - s_base;
+    const double target = double(d) * k_frame_us;
+    if (d > 1) {
+        const double prev = double(d - 1) * k_frame_us;
+        double instants[64];
+        const int k = enh_between_times(prev, target, rate, instants, 64);
+        for (int i = 0; i < k; ++i)
+            if (hf_interpolate(d, s_between, 512, w, h, (instants[i] - prev) / k_frame_us))
+                host_present_at(s_between, 512, w, h, instants[i]);
+    }
+    host_present_at(fb, stride, w, h, target);
     s_paced = true;
 }
 
@@ -48,9 +62,12 @@ int play(const RunSettings&)
     if (!host_open("Vantorr")) return 1;
     nm_set_play(1);
     nm_set_render(1);
+    hf_init();
     timeline_set_played(true);
     rewind_machine_hooks(nm_state_init, nm_frame_no);
     if (rewind_init(true) != 0) return 2;
+    static std::uint32_t between[512 * 480];
+    s_between = between;
     const char* script = std::getenv("VQ_PLAY_SCRIPT");
     if (script) {
         if (!ns_load(script)) return 2;
@@ -78,6 +95,7 @@ int play(const RunSettings&)
         const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
         capture_frame(fb, stride, w, h);
         present(n);
+        hf_frame_done();
         if (script && ns_should_exit()) {
             std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", ns_exit_code());
             std::exit(ns_exit_code());
@@ -87,6 +105,7 @@ int play(const RunSettings&)
             host_input(pads);
             host_audio_silence();
             present(++n);
+            hf_frame_done();
             r = rewind_after_frame(false);
         }
         presented = n;
