@@ -21,6 +21,8 @@
 #include "tests/host_options/synthetic_rom.h"
 #include "tests/program/program_rom.h"
 #include "tests/support/rom_builder.h"
+#include "tests/support/xvfb.h"
+#include "tests/host_sdl/shot_check.h"
 
 extern char** environ;
 
@@ -68,7 +70,12 @@ protected:
         }
         for (const std::string& mine : env)
             if (mine.back() != '=') envs.push_back(mine);
-        envs.push_back("SDL_VIDEODRIVER=dummy");
+        auto given = [&](const char* name) {
+            for (const std::string& mine : env)
+                if (mine.rfind(name, 0) == 0) return true;
+            return false;
+        };
+        if (!given("SDL_VIDEODRIVER=")) envs.push_back("SDL_VIDEODRIVER=dummy");
         envs.push_back("SDL_AUDIODRIVER=dummy");
         std::vector<char*> argv{prog_.data()}, envp;
         std::vector<std::string> a = args;
@@ -208,6 +215,25 @@ TEST_F(Program, LauncherDryRunPlanIsValidJson)
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string want_rom = "\"rom\": \"" + dir_ + "/we\\\"ird\\\\name.bin\"";
     EXPECT_EQ(r.out.rfind("[launcher] plan {" + want_rom + ", \"options\": {", 0), 0u) << r.out;
+}
+
+TEST_F(Program, TheTestGameInARealWindow)
+{
+    vt::test::XvfbServer x;
+    if (!x.start()) GTEST_SKIP() << "Xvfb could not be started";
+    Result r = run({rom_}, {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "VQ_BACKBUFFER_SHOT=3",
+                            "VQ_DUMP_DIR=" + dir_, "VQ_WINDOW_SIZE=960x672"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    vt::test::Bmp shot;
+    ASSERT_TRUE(vt::test::load_bmp(dir_ + "/backbuffer_3.bmp", &shot)) << r.err;
+    // The test game's backdrop is CRAM colour $000E: full red, over the whole picture.
+    const std::uint32_t centre = shot.at(shot.w / 2, shot.h / 2);
+    EXPECT_GT(centre >> 16 & 0xFF, 0xC0u) << std::hex << centre;
+    EXPECT_LT(centre >> 8 & 0xFF, 0x20u);
+    EXPECT_LT(centre & 0xFF, 0x20u);
+    if (const char* keep = std::getenv("VT_KEEP_SHOTS"))
+        fs::copy_file(dir_ + "/backbuffer_3.bmp", std::string(keep) + "/test_game.bmp",
+                      fs::copy_options::overwrite_existing);
 }
 
 TEST(ProgramParts, PadTypeScanAndSyncLogName)
