@@ -12,6 +12,7 @@
 #include "host/input_timeline.h"
 #include "host/options.h"
 #include "host/rewind.h"
+#include "host/sync_log.h"
 #include "enhance/present.h"
 #include "machine/machine.h"
 
@@ -66,6 +67,7 @@ int play(const RunSettings&)
     timeline_set_played(true);
     rewind_machine_hooks(nm_state_init, nm_frame_no);
     if (rewind_init(true) != 0) return 2;
+    std::atexit(report_played);
     static std::uint32_t between[512 * 480];
     s_between = between;
     const char* script = std::getenv("VQ_PLAY_SCRIPT");

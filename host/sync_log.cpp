@@ -36,3 +36,4 @@ void nm_stuck(const char* message) { stop_stuck(message); }
 // The CSV rows, CRC tables and QZORB_STACK_LOW come with the sync log itself;
 // until then there is nothing to set up.
 void sync_log_setup() {}
+void report_played() {}

@@ -18,3 +18,6 @@ const QzImage& sync_image();
 
 // The start-up's set-up of the sync log (before power-on).
 void sync_log_setup();
+// Run at process exit by the played loop: the played run's report lines
+// (they come with the sync log's counters).
+void report_played();
