@@ -1,7 +1,6 @@
 // The one crash report of a process.
 #include "host/crash_report.h"
 
-#include <SDL.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -24,22 +23,7 @@ bool s_audio_closed = false;
 bool s_base_set = false;
 std::string s_base;
 
-std::string base_dir()
-{
-    if (s_base_set) return s_base;
-    std::string dir = "./";
-    if (char* b = SDL_GetBasePath()) {
-        if (*b) dir = b;
-        SDL_free(b);
-    }
-    return dir;
-}
-
-std::string file_name(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string base_dir() { return s_base_set ? s_base : program_base_path(); }
 
 // The audio device's callback thread must not outlive the statics it reads
 // once the process exits after the report.
@@ -57,7 +41,7 @@ void close_audio()
 
 void crash_report_install(const char* rom_path, bool played)
 {
-    const std::string rom = rom_path && *rom_path ? file_name(rom_path) : std::string("ROM");
+    const std::string rom = rom_path && *rom_path ? path_file_name(rom_path) : std::string("ROM");
     crash_log_set_start(rom, options_cli());
     s_played = played;
     qz::g_fatal_hook = on_fatal;

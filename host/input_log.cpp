@@ -58,23 +58,7 @@ void restore_run(const LogPosition& p)
     s_run_p2 = p.run_p2;
 }
 
-// The program's folder, ending in a separator.
-std::string base_dir()
-{
-    if (s_base_for_tests_set) return s_base_for_tests;
-    std::string dir = "./";
-    if (char* b = SDL_GetBasePath()) {
-        if (*b) dir = b;
-        SDL_free(b);
-    }
-    return dir;
-}
-
-std::string file_name(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string base_dir() { return s_base_for_tests_set ? s_base_for_tests : program_base_path(); }
 
 void record_at_exit()
 {
@@ -126,6 +110,22 @@ std::size_t json_string(const std::string& text, std::size_t q, std::string* out
 }
 
 }  // namespace
+
+std::string program_base_path()
+{
+    std::string dir = "./";
+    if (char* b = SDL_GetBasePath()) {
+        if (*b) dir = b;
+        SDL_free(b);
+    }
+    return dir;
+}
+
+std::string path_file_name(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
 void crash_log_frame(std::uint16_t p1, std::uint16_t p2)
 {
@@ -273,7 +273,7 @@ std::string shell_word(const std::string& text)
 std::string crash_log_replay_command()
 {
     return "vantorr_native " + shell_word(s_rom) + " --benchmark " + std::to_string(s_frames) +
-           " --input-script " + shell_word(file_name(s_record)) + " --options " + shell_word(s_first_options);
+           " --input-script " + shell_word(path_file_name(s_record)) + " --options " + shell_word(s_first_options);
 }
 
 std::string options_cli()

@@ -59,6 +59,12 @@ std::uint64_t crash_log_frames();
 // A value as one word for a POSIX shell: unchanged when it holds only
 // letters, digits and ._-+/=,: (and is not empty), else in single quotes.
 std::string shell_word(const std::string& text);
+
+// The program's folder as the platform gives it, ending in a separator
+// ("./" when it gives none), and the file name of a path (after its last
+// slash or backslash).
+std::string program_base_path();
+std::string path_file_name(const std::string& path);
 // The replay command of the recording: a benchmark run of the logged frames
 // with the recording as its input script and the starting options.
 std::string crash_log_replay_command();

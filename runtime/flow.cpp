@@ -73,6 +73,18 @@ struct Linked {
     ~Linked() { s_top = f.prev; }
 };
 
+// Runs a loop on a frame linked in as the innermost, counted in nesting
+// while it runs (also when an exception leaves it).
+void run_nested(Frame& f, std::uint32_t& nesting)
+{
+    struct Count {
+        std::uint32_t& n;
+        ~Count() { --n; }
+    } count{++nesting};
+    Linked link(f);
+    run(f);
+}
+
 bool unwind_log_enabled()
 {
     static const bool on = [] {
@@ -126,18 +138,10 @@ void call(std::uint32_t address)
         fatal("flow: calls from C nested %d deep (C_DEPTH_MAX)", int(s_depth));
     const std::uint32_t sp = g_regs.a7;
     const std::uint32_t token = k_token_base + 2 * s_depth;
-    ++s_depth;
     g_regs.a7 -= 4;
     s_host.write32(g_regs.a7, token);
     Frame f{s_top, token, 1, 1, address & 0xFFFFFF};
-    try {
-        Linked link(f);
-        run(f);
-    } catch (...) {
-        --s_depth;
-        throw;
-    }
-    --s_depth;
+    run_nested(f, s_depth);
     if (s_ret == token) {
         s_ret_new = 0;
         if (!s_rte) {
@@ -207,17 +211,9 @@ void interrupt(std::uint32_t level, std::uint32_t pc)
     g_regs.a7 -= 2;
     s_host.write16(g_regs.a7, old);
     const std::uint32_t rte_before = s_rte, left_before = g_left;
-    ++s_irq;
     s_rte = 0;
     Frame f{s_top, 0, 0, 1, handler & 0xFFFFFF};
-    try {
-        Linked link(f);
-        run(f);
-    } catch (...) {
-        --s_irq;
-        throw;
-    }
-    --s_irq;
+    run_nested(f, s_irq);
     if (!s_rte)
         fatal("flow: the interrupt handler $%06X returned without RTE (level %u)", handler & 0xFFFFFF,
               level);
