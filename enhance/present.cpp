@@ -1,5 +1,7 @@
 #include "enhance/present.h"
 
+#include "enhance/enh_report.h"
+
 int enh_between_times(double prev, double target, double rate, double* out, int max)
 {
     if (rate <= 0 || prev >= target || max <= 0) return 0;
@@ -12,6 +14,6 @@ int enh_between_times(double prev, double target, double rate, double* out, int 
 
 // Until the interpolator keeps frame captures, there is never a pair of
 // pictures to draw between: only the logic frames are presented.
-void hf_init() {}
+void hf_init() { enh_set_interpolator(hf_interpolate); }
 void hf_frame_done() {}
 bool hf_interpolate(std::uint64_t, std::uint32_t*, int, int, int, double) { return false; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "enhance/enhance.h"
+#include "enhance/enh_report.h"
 #include "enhance/hf_display.h"
 #include "enhance/widescreen.h"
 #include "host/input_script.h"
@@ -181,10 +182,10 @@ void nm_wait_vint()
         KVDPStats st;
         kvdp_get_stats(&st);
         const std::uint64_t drops = st.over_count + st.over_dots;
-        g_enh_video.line_drops += drops;
-        if (drops) g_enh_video.line_drop_frames += 1;
-        g_enh_video.x0_masked_lines += st.masked_lines;
-        g_enh_video.edge_clamped_columns += st.column_fallbacks;
+        g_enh.line_drops += drops;
+        if (drops) g_enh.line_drop_frames += 1;
+        g_enh.x0_masked_lines += st.masked_lines;
+        g_enh.ws.edge_clamped_columns += st.column_fallbacks;
     }
 }
 

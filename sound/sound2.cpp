@@ -88,3 +88,9 @@ bool snd_state_load(const std::uint8_t* buffer, std::size_t length)
     if (n != length - 4) return false;
     return audio_event_rb_load(buffer + 4, n) == 1;
 }
+
+void snd_fx_in_flight(std::uint64_t* count, std::uint64_t* age)
+{
+    if (count) *count = 0;
+    if (age) *age = 0;
+}

@@ -55,3 +55,7 @@ struct SoundTaps {
     std::uint16_t last_iy;
 };
 extern SoundTaps g_snd_taps;
+
+// The effect requests still in flight and the oldest one's age in frames.
+// None are followed yet: both 0.
+void snd_fx_in_flight(std::uint64_t* count, std::uint64_t* age);
