@@ -1,8 +1,15 @@
 // The benchmark loop: N frames headless (or rendered), with input scripts,
-// frame hashes, scripted rewind keys and the report lines.
+// branch plans, frame hashes, scripted rewind keys and the report lines.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "enhance/enh_check.h"
+#include "enhance/enh_report.h"
+#include "enhance/present.h"
+#include "host/branch_plan.h"
 #include "host/capture.h"
 #include "host/crash_report.h"
 #include "host/frame_loops.h"
@@ -10,7 +17,7 @@
 #include "host/input_script.h"
 #include "host/input_timeline.h"
 #include "host/rewind.h"
-#include "enhance/present.h"
+#include "host/sync_log.h"
 #include "machine/machine.h"
 #include "sound/event_queue.h"
 #include "sound/sound2.h"
@@ -29,16 +36,98 @@ std::uint64_t frame_hash(int* w_out, int* h_out)
 {
     int stride = 0, w = 0, h = 0;
     const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t px = fb[std::size_t(y) * std::size_t(stride) + std::size_t(x)];
-            for (int b = 0; b < 4; ++b) hash = (hash ^ ((px >> (8 * b)) & 0xFF)) * 0x100000001b3ull;
-        }
-    }
     *w_out = w;
     *h_out = h;
-    return hash;
+    return enh_fb_hash(fb, stride, w, h);
+}
+
+std::uint64_t s_ticks = 0;
+std::uint64_t s_last_frame = 0;
+
+// The branch plan and the running branch.
+struct Branches {
+    std::vector<BranchItem> items;
+    bool active = false;
+    std::size_t i = 0;
+    std::uint32_t end = 0;
+    Clock::time_point t0;
+    std::uint8_t* blob = nullptr;
+    std::size_t len = 0;
+    std::uint32_t saved_at = 0xFFFFFFFFu;
+    std::uint64_t saved_frame = 0;
+    std::string carrier;
+};
+Branches s_br;
+
+[[noreturn]] void branch_fail(const char* format, const char* arg, unsigned n = 0)
+{
+    if (arg)
+        std::fprintf(stderr, format, arg);
+    else
+        std::fprintf(stderr, format, n);
+    std::fflush(stderr);
+    std::exit(2);
+}
+
+// Loads an input-only script and plays its ticks 0..c, so that it stands
+// where it would had it driven the run from the start.
+void script_to(const std::string& path, std::uint32_t c)
+{
+    if (!ns_load(path.c_str()) || ns_mutates_state())
+        branch_fail("[branch] %s: not an input-only script\n", path.c_str());
+    for (std::uint32_t t = 0; t <= c; ++t) ns_tick(t);
+}
+
+void branch_start(std::uint32_t c)
+{
+    const BranchItem& it = s_br.items[s_br.i];
+    std::fprintf(stderr, "[branch] %s from frame %u, %u frames\n", it.tag.c_str(), it.at, it.frames);
+    script_to(it.script, c);
+    s_br.active = true;
+    s_br.end = c + it.frames;
+    enh_branch_begin();
+    s_br.t0 = Clock::now();
+}
+
+// After each frame: ends a branch that is over, saves and starts the next.
+void branch_step(std::uint32_t& counter)
+{
+    for (;;) {
+        const std::uint32_t c = counter;
+        if (s_br.active) {
+            if (c < s_br.end) return;
+            const BranchItem& it = s_br.items[s_br.i];
+            sync_log_comment("end", it.tag.c_str());
+            const std::string enhance = enh_branch_end();
+            std::printf("TRELLANO_BRANCH {\"tag\": \"%s\", \"at\": %u, \"frames\": %u, \"complete\": true, "
+                        "\"seconds\": %.3f, \"enhance\": %s}\n",
+                        it.tag.c_str(), it.at, it.frames, seconds_since(s_br.t0), enhance.c_str());
+            std::fflush(stdout);
+            if (!nm_snapshot_load(s_br.blob, s_br.len))
+                branch_fail("[branch] restoring the snapshot of frame %u failed\n", nullptr, s_br.saved_at);
+            s_ticks = s_br.saved_at;
+            counter = s_br.saved_at;
+            sync_log_comment("restore", std::to_string(s_br.saved_frame).c_str());
+            s_br.active = false;
+            ++s_br.i;
+            if (s_br.i < s_br.items.size() && s_br.items[s_br.i].at == s_br.saved_at) {
+                branch_start(counter);
+                continue;
+            }
+            script_to(s_br.carrier, counter);
+            return;
+        }
+        if (s_br.i >= s_br.items.size() || s_br.items[s_br.i].at != c) return;
+        if (s_br.saved_at != c) {
+            std::free(s_br.blob);
+            s_br.blob = nullptr;
+            s_br.len = nm_snapshot_save(&s_br.blob);
+            s_br.saved_at = c;
+            s_br.saved_frame = s_last_frame;
+            sync_log_comment("save", std::to_string(s_last_frame).c_str());
+        }
+        branch_start(c);
+    }
 }
 
 }  // namespace
@@ -46,18 +135,36 @@ std::uint64_t frame_hash(int* w_out, int* h_out)
 int benchmark_run(const RunSettings& run)
 {
     nm_set_render(run.no_render ? 0 : 1);
+    enh_present_init(run.present_log.empty() ? nullptr : run.present_log.c_str());
     hf_init();
-    if (!run.input_script.empty() && !ns_load(run.input_script.c_str())) return 2;
+    std::atexit(report_counters);
+    watchdog_start(watchdog_limit());
+    if (!run.input_script.empty()) {
+        if (!ns_load(run.input_script.c_str())) return 2;
+    } else if (!run.branch_plan.empty()) {
+        std::fputs("--branch-plan needs --benchmark N and --input-script\n", stderr);
+        return 2;
+    }
+    if (!run.branch_plan.empty()) {
+        std::string message;
+        if (!branch_plan_read(run.branch_plan, s_br.items, message)) {
+            std::fputs(message.c_str(), stderr);
+            return 2;
+        }
+        std::fprintf(stderr, "[branch] %zu branches from %s\n", s_br.items.size(), run.branch_plan.c_str());
+        s_br.carrier = run.input_script;
+    }
     ns_tick(0);
     rewind_machine_hooks(nm_state_init, nm_frame_no);
     if (rewind_init(false) != 0) return 2;
     if (rewind_refuses_branch_plan(!run.branch_plan.empty())) return 2;
     if (rewind_on()) timeline_script_kept();
 
+    const bool bookkeeping = g_enh.present != 0;
     const Clock::time_point t0 = Clock::now();
     std::uint32_t counter = 0;
     for (;;) {
-        if (counter >= run.frames) {
+        if (counter >= run.frames && !s_br.active) {
             const double secs = seconds_since(t0);
             crash_log_finish();
             std::fprintf(stderr, "[DONE] %u frames completed\n", counter);
@@ -80,20 +187,28 @@ int benchmark_run(const RunSettings& run)
         }
         nm_set_pads(p1, ns_player_mask(1) & pad_type_mask(1));
         crash_test_frame(f);
+        const Clock::time_point frame_t0 = bookkeeping ? Clock::now() : Clock::time_point{};
         nm_run_frame();
         if (g_enh_audio_frame) g_enh_audio_frame(f);
         audio_event_queue_reset();
+        if (sync_extra_cols()) row_flush(rendered ? 1 : 0);
+        if (bookkeeping)
+            enh_present_frame(f, sync_last_gameplay(), rendered ? 1 : 0,
+                              std::chrono::duration<double, std::micro>(Clock::now() - frame_t0).count());
         if (rendered) {
             int stride = 0, w = 0, h = 0;
             const std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
             capture_frame(fb, stride, w, h);
         }
         hf_frame_done();
+        s_ticks += 1;
+        s_last_frame = s_ticks;
         ns_tick(f);
         if (ns_should_exit()) {
             std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", ns_exit_code());
             return ns_exit_code();
         }
+        if (!s_br.items.empty()) branch_step(counter);
         if (run.hash_frames && counter % run.hash_frames == 0) {
             int w = 0, h = 0;
             const std::uint64_t hash = frame_hash(&w, &h);
@@ -103,7 +218,10 @@ int benchmark_run(const RunSettings& run)
         if (rewind_on()) {
             int r = rewind_after_frame(true);
             while (r == 2) r = rewind_after_frame(false);
-            if (rewind_loaded()) counter = std::uint32_t(nm_frame_no());
+            if (rewind_loaded()) {
+                counter = std::uint32_t(nm_frame_no());
+                s_ticks = s_last_frame = counter;
+            }
             timeline_script_kept();
         }
     }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +137,178 @@ TEST_F(Program, BenchmarkRunsTheTestGame)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("[DONE]"), std::string::npos);
     EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=7)"), std::string::npos) << r.err;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST_F(Program, BenchmarkReportsItsCountersAtExit)
+{
+    Result r = run({rom_, "--benchmark", "3", "--no-render"}, {"QZORB_STACK_LOW="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[qzorb] counters {\"dispatch_misses\": 0, \"interp_instructions\": 0, \"stub_hits\": 0, "
+                         "\"sync_points\": 3, \"a7_min\": null, \"stack_low\": 16777036, \"exported\": {"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\n[qzorb] options {"), std::string::npos);
+    EXPECT_NE(r.err.find("\n[qzorb] enhance {\"gameplay_frames\": 0"), std::string::npos) << r.err;
+    // The counters come after the [DONE] line (they are an exit handler).
+    EXPECT_LT(r.err.find("[DONE]"), r.err.find("[qzorb] counters"));
+
+    // A sync log that cannot be opened stops the run before power-on.
+    r = run({rom_, "--benchmark", "3"}, {"QZORB_SYNC_CSV=" + dir_ + "/no/such/dir/s.csv"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("[qzorb] cannot open QZORB_SYNC_CSV " + dir_ + "/no/such/dir/s.csv\n"), std::string::npos);
+}
+
+TEST_F(Program, ExtraColumnsBelongToTheFrameOfTheirSyncPoint)
+{
+    const std::string csv = dir_ + "/sync.csv", present = dir_ + "/present.csv";
+    Result r = run({rom_, "--benchmark", "4", "--game-rows", "--hash-centre", "--render-from", "3", "--present-log",
+                    present},
+                   {"QZORB_SYNC_CSV=" + csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> rows;
+    std::istringstream in(slurp(csv));
+    for (std::string l; std::getline(in, l);) rows.push_back(l);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "sync,frame,ram_crc32,vram_crc32,cram_crc32,vsram_crc32,z80_crc32,scene,game_crc32,gameplay,"
+                       "fb_centre");
+    for (std::size_t i = 1; i <= 4; ++i) {
+        const std::string last = rows[i].substr(rows[i].rfind(',') + 1);
+        EXPECT_EQ(last.size(), i < 3 ? 0u : 16u) << rows[i];  // frames 1-2 were not rendered
+        EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 10) << rows[i];
+    }
+    // The present log: one whole row a frame, hashed once rendered.
+    std::vector<std::string> pres;
+    std::istringstream pin(slurp(present));
+    for (std::string l; std::getline(pin, l);) pres.push_back(l);
+    ASSERT_EQ(pres.size(), 5u);
+    EXPECT_EQ(pres[0], "sync,t_us,whole,gameplay,fb_fnv1a64");
+    EXPECT_EQ(pres[1], "1,16688.2,1,0,");
+    EXPECT_EQ(pres[3].rfind("3,50064.5,1,0,", 0), 0u) << pres[3];
+    EXPECT_EQ(pres[3].size(), std::string("3,50064.5,1,0,").size() + 16);
+}
+
+TEST_F(Program, BranchPlanRunsBranchesFromOneSaveAndPutsTheRunBack)
+{
+    std::ofstream(dir_ + "/main.txt") << "PADS 80\nWAIT 3\nPADS 0\n";
+    std::ofstream(dir_ + "/right jump.txt") << "HOLD RIGHT\n";
+    std::ofstream(dir_ + "/plan.txt") << "# two branches from frame 4, one of none, one too late\n"
+                                      << "4 3 right " << dir_ << "/right jump.txt\n"
+                                      << "\n4 0 none " << dir_ << "/main.txt\r\n"
+                                      << "50 5 late " << dir_ << "/main.txt\n";
+    const std::string csv = dir_ + "/sync.csv";
+    Result r = run({rom_, "--benchmark", "10", "--no-render", "--input-script", dir_ + "/main.txt",
+                    "--branch-plan", dir_ + "/plan.txt"},
+                   {"QZORB_SYNC_CSV=" + csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[branch] 3 branches from " + dir_ + "/plan.txt\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[branch] right from frame 4, 3 frames\n"), std::string::npos);
+    EXPECT_NE(r.err.find("[branch] none from frame 4, 0 frames\n"), std::string::npos);
+    EXPECT_EQ(r.err.find("[branch] late"), std::string::npos);
+    EXPECT_NE(r.out.find("TRELLANO_BRANCH {\"tag\": \"right\", \"at\": 4, \"frames\": 3, \"complete\": true, "
+                         "\"seconds\": "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("TRELLANO_BRANCH {\"tag\": \"none\", \"at\": 4, \"frames\": 0, \"complete\": true, "),
+              std::string::npos);
+    EXPECT_NE(r.out.find(", \"enhance\": {"), std::string::npos);
+    EXPECT_NE(r.out.find("\"requested_frames\":10,\"complete\":true"), std::string::npos) << r.out;
+
+    const std::string log = slurp(csv);
+    EXPECT_EQ(count_of(log, "#save 4 0 0\n"), 1u) << log;
+    EXPECT_EQ(count_of(log, "#end right 0 0\n"), 1u);
+    EXPECT_EQ(count_of(log, "#end none 0 0\n"), 1u);
+    EXPECT_EQ(count_of(log, "#restore 4 0 0\n"), 2u);
+    // The branch ran frames 5-7; the main run then went on from frame 4 as
+    // if nothing had happened: its rows are those of a run without a plan.
+    Result plain = run({rom_, "--benchmark", "10", "--no-render", "--input-script", dir_ + "/main.txt"},
+                       {"QZORB_SYNC_CSV=" + dir_ + "/plain.csv"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> main_rows, plain_rows;
+    std::istringstream a(log), b(slurp(dir_ + "/plain.csv"));
+    for (std::string l; std::getline(a, l);) main_rows.push_back(l);
+    for (std::string l; std::getline(b, l);) plain_rows.push_back(l);
+    // Header, rows 1-4, the save comment, the branch's rows 5-7, its end and
+    // restore, the empty branch's end and restore, then rows 5-10 again: the
+    // machine put back, they are those of the run without a plan.
+    ASSERT_EQ(main_rows.size(), 19u) << log;
+    ASSERT_EQ(plain_rows.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(main_rows.begin(), main_rows.begin() + 5),
+              std::vector<std::string>(plain_rows.begin(), plain_rows.begin() + 5));
+    EXPECT_NE(main_rows[6], plain_rows[5]);  // the branch held RIGHT
+    EXPECT_EQ(std::vector<std::string>(main_rows.begin() + 13, main_rows.end()),
+              std::vector<std::string>(plain_rows.begin() + 5, plain_rows.end()));
+}
+
+TEST_F(Program, BranchPlanRefusals)
+{
+    std::ofstream(dir_ + "/main.txt") << "WAIT 1\n";
+    std::ofstream(dir_ + "/writes.txt") << "WRITE_RAM8 FF1000 01\n";
+    struct Case {
+        std::string plan;
+        std::string message;
+        bool with_script = true;
+    } cases[] = {
+        {"2 3 w " + dir_ + "/writes.txt\n", "[branch] " + dir_ + "/writes.txt: not an input-only script\n"},
+        {"2 x t a.txt\n", "[branch] " + dir_ + "/plan.txt: bad line: 2 x t a.txt\n"},
+        {"5 1 a a.txt\n3 1 b b.txt\n",
+         "[branch] " + dir_ + "/plan.txt: no script, or a line before the previous one's frame: 3 1 b b.txt\n"},
+        {"5 1 t\n", "[branch] " + dir_ + "/plan.txt: no script, or a line before the previous one's frame: 5 1 t\n"},
+        {"", "--branch-plan needs --benchmark N and --input-script\n", false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir_ + "/plan.txt") << c.plan;
+        std::vector<std::string> args{rom_, "--benchmark", "6", "--no-render", "--branch-plan", dir_ + "/plan.txt"};
+        if (c.with_script) args.insert(args.end(), {"--input-script", dir_ + "/main.txt"});
+        Result r = run(args);
+        EXPECT_EQ(r.status, 2) << c.plan;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("TRELLANO_BENCHMARK"), std::string::npos);
+    }
+    Result r = run({rom_, "--benchmark", "6", "--input-script", dir_ + "/main.txt", "--branch-plan",
+                    dir_ + "/missing.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("[branch] cannot read " + dir_ + "/missing.txt\n"), std::string::npos) << r.err;
+    // Scripted rewind keys and a branch plan are one or the other.
+    std::ofstream(dir_ + "/plan.txt") << "2 1 t " << dir_ << "/main.txt\n";
+    r = run({rom_, "--benchmark", "6", "--input-script", dir_ + "/main.txt", "--branch-plan", dir_ + "/plan.txt"},
+            {"VQ_REWIND_KEYS=3:save"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("VQ_REWIND_KEYS and --branch-plan: one or the other\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Program, WatchdogEndsAHungRunWithItsRowsKept)
+{
+    const std::string csv = dir_ + "/sync.csv";
+    Result r = run({rom_, "--benchmark", "100", "--no-render"},
+                   {"QZORB_STEPPED_HANG_S=2", "VQ_PLANT_HANG=5", "QZORB_SYNC_CSV=" + csv});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("[qzorb] exported {"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[stepped] no sync point or V-int for "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" after sync 5: stuck; last game function entered $"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[DONE]"), std::string::npos);
+    EXPECT_EQ(r.err.find("[qzorb] counters"), std::string::npos);  // no exit handlers
+    EXPECT_FALSE(fs::exists(dir_ + "/crash-reports"));
+    const std::string log = slurp(csv);
+    EXPECT_EQ(count_of(log, "\n"), 6u) << log;  // the header and the rows of sync points 1-5
+    EXPECT_NE(log.find("\n5,"), std::string::npos);
+}
+
+TEST_F(Program, ScriptedRewindKeysInABenchmarkRun)
+{
+    Result r = run({rom_, "--benchmark", "30", "--no-render"}, {"VQ_REWIND_KEYS=5:slot3,5:save,9:rewind4,20:load"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[rewind] SAVED TO SLOT 3\n[rewind] LOADED SLOT 3\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"steps\": 4,"), std::string::npos);  // the enhance line's rewind counters
+    EXPECT_NE(r.err.find("[DONE] 30 frames completed"), std::string::npos);
+    r = run({rom_, "--benchmark", "30", "--no-render"}, {"VQ_REWIND_KEYS=7:jump"});
+    EXPECT_EQ(r.status, 2) << r.err;
 }
 
 TEST_F(Program, EveryDumpFormIsAcceptedAndARefusedOneEndsTheRun)
