@@ -1,41 +1,15 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "host/capture.h"
+#include "tests/support/spawn_output.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs a program from an argument vector and returns its standard output.
-std::string run(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; rc == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-    ::close(fds[0]);
-    if (rc == 0) ::waitpid(pid, nullptr, 0);
-    return out;
-}
 
 TEST(Capture, Width)
 {
@@ -96,9 +70,7 @@ TEST(Capture, RealEncoderCentresAndCrops)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[capture] 11 frames written\n");
     EXPECT_FALSE(capture_running());
 
-    const std::string probe = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                   "stream=width,height,nb_read_frames,codec_name", "-of", "csv=p=0", path});
-    EXPECT_EQ(probe, "ffv1,400,224,11\n");
+    EXPECT_EQ(vt::test::probe_video(path), "ffv1,400,224,11\n");
     fs::remove_all(dir);
     unsetenv("VQ_CAPTURE");
     unsetenv("VQ_CAPTURE_W");

@@ -22,6 +22,7 @@
 #include "tests/host_options/synthetic_rom.h"
 #include "tests/program/program_rom.h"
 #include "tests/support/rom_builder.h"
+#include "tests/support/spawn_output.h"
 #include "tests/support/xvfb.h"
 #include "tests/host_sdl/shot_check.h"
 
@@ -192,6 +193,44 @@ TEST_F(Program, ExtraColumnsBelongToTheFrameOfTheirSyncPoint)
     EXPECT_EQ(pres[1], "1,16688.2,1,0,");
     EXPECT_EQ(pres[3].rfind("3,50064.5,1,0,", 0), 0u) << pres[3];
     EXPECT_EQ(pres[3].size(), std::string("3,50064.5,1,0,").size() + 16);
+}
+
+TEST_F(Program, CrashReportOfAPlayedRunReplaysTheSameFrames)
+{
+    std::ofstream(dir_ + "/play.txt") << "WAIT 10\nHOLD RIGHT\nWAIT 30\nPRESS B 20\nWAIT 40\nRELEASE\n";
+    Result r = run({rom_}, {"VQ_PLAY_SCRIPT=" + dir_ + "/play.txt", "VQ_CRASH_TEST=120",
+                            "QZORB_SYNC_CSV=" + dir_ + "/played.csv"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("[native] crash test at frame 120 (VQ_CRASH_TEST)"), std::string::npos) << r.err;
+    std::vector<fs::path> folders;
+    for (const auto& e : fs::directory_iterator(dir_ + "/crash-reports")) folders.push_back(e.path());
+    ASSERT_EQ(folders.size(), 1u) << r.err;
+    const std::string report = slurp((folders[0] / "report.txt").string());
+    for (const char* part : {"Why:      crash test at frame 120", "Frame:    119 frames since power-on", "Options:  ",
+                             "Started:  ", "Inputs:   inputs.input", "from the folder holding the runner:\n",
+                             " --benchmark 719 --input-script inputs.input --options "})
+        EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+
+    // The replay, as the report gives it, plays the same frames.
+    r = run({rom_, "--benchmark", "719", "--no-render", "--input-script", (folders[0] / "inputs.input").string()},
+            {"QZORB_SYNC_CSV=" + dir_ + "/replay.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> played, replay;
+    std::istringstream a(slurp(dir_ + "/played.csv")), b(slurp(dir_ + "/replay.csv"));
+    for (std::string l; std::getline(a, l);) played.push_back(l);
+    for (std::string l; std::getline(b, l);) replay.push_back(l);
+    ASSERT_EQ(played.size(), 120u);  // the header and 119 frames
+    ASSERT_EQ(replay.size(), 720u);
+    EXPECT_EQ(played, std::vector<std::string>(replay.begin(), replay.begin() + 120));
+}
+
+TEST_F(Program, BenchmarkCapturesItsRenderedFrames)
+{
+    const std::string video = dir_ + "/run.mkv";
+    Result r = run({rom_, "--benchmark", "7", "--render-from", "3"}, {"VQ_CAPTURE=" + video, "VQ_CAPTURE_W=400"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[capture] 5 frames written\n"), std::string::npos) << r.err;
+    EXPECT_EQ(vt::test::probe_video(video), "ffv1,400,224,5\n");
 }
 
 TEST_F(Program, BranchPlanRunsBranchesFromOneSaveAndPutsTheRunBack)
