@@ -1,6 +1,7 @@
 // The benchmark loop: N frames headless (or rendered), with input scripts,
 // branch plans, frame hashes, scripted rewind keys and the report lines.
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,9 +42,6 @@ std::uint64_t frame_hash(int* w_out, int* h_out)
     return enh_fb_hash(fb, stride, w, h);
 }
 
-std::uint64_t s_ticks = 0;
-std::uint64_t s_last_frame = 0;
-
 // The branch plan and the running branch.
 struct Branches {
     std::vector<BranchItem> items;
@@ -53,18 +51,17 @@ struct Branches {
     Clock::time_point t0;
     std::uint8_t* blob = nullptr;
     std::size_t len = 0;
-    std::uint32_t saved_at = 0xFFFFFFFFu;
-    std::uint64_t saved_frame = 0;
+    std::uint32_t saved_at = 0xFFFFFFFFu;  // the frame of the snapshot; none yet
     std::string carrier;
 };
 Branches s_br;
 
-[[noreturn]] void branch_fail(const char* format, const char* arg, unsigned n = 0)
+[[noreturn]] __attribute__((format(printf, 1, 2))) void branch_fail(const char* format, ...)
 {
-    if (arg)
-        std::fprintf(stderr, format, arg);
-    else
-        std::fprintf(stderr, format, n);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
     std::fflush(stderr);
     std::exit(2);
 }
@@ -104,10 +101,9 @@ void branch_step(std::uint32_t& counter)
                         it.tag.c_str(), it.at, it.frames, seconds_since(s_br.t0), enhance.c_str());
             std::fflush(stdout);
             if (!nm_snapshot_load(s_br.blob, s_br.len))
-                branch_fail("[branch] restoring the snapshot of frame %u failed\n", nullptr, s_br.saved_at);
-            s_ticks = s_br.saved_at;
+                branch_fail("[branch] restoring the snapshot of frame %u failed\n", s_br.saved_at);
             counter = s_br.saved_at;
-            sync_log_comment("restore", std::to_string(s_br.saved_frame).c_str());
+            sync_log_comment("restore", std::to_string(counter).c_str());
             s_br.active = false;
             ++s_br.i;
             if (s_br.i < s_br.items.size() && s_br.items[s_br.i].at == s_br.saved_at) {
@@ -123,8 +119,7 @@ void branch_step(std::uint32_t& counter)
             s_br.blob = nullptr;
             s_br.len = nm_snapshot_save(&s_br.blob);
             s_br.saved_at = c;
-            s_br.saved_frame = s_last_frame;
-            sync_log_comment("save", std::to_string(s_last_frame).c_str());
+            sync_log_comment("save", std::to_string(c).c_str());
         }
         branch_start(c);
     }
@@ -201,8 +196,6 @@ int benchmark_run(const RunSettings& run)
             capture_frame(fb, stride, w, h);
         }
         hf_frame_done();
-        s_ticks += 1;
-        s_last_frame = s_ticks;
         ns_tick(f);
         if (ns_should_exit()) {
             std::fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", ns_exit_code());
@@ -218,10 +211,7 @@ int benchmark_run(const RunSettings& run)
         if (rewind_on()) {
             int r = rewind_after_frame(true);
             while (r == 2) r = rewind_after_frame(false);
-            if (rewind_loaded()) {
-                counter = std::uint32_t(nm_frame_no());
-                s_ticks = s_last_frame = counter;
-            }
+            if (rewind_loaded()) counter = std::uint32_t(nm_frame_no());
             timeline_script_kept();
         }
     }

@@ -252,7 +252,6 @@ void nm_on_sync(std::uint64_t sync, std::uint64_t frame)
 const QzImage& sync_image() { return s_image; }
 int sync_last_gameplay() { return s_last_gameplay; }
 bool sync_extra_cols() { return s_extra_cols; }
-bool sync_log_open() { return s_sync != nullptr; }
 
 void row_flush(int rendered)
 {
@@ -326,8 +325,7 @@ std::string enhance_line()
 
 void report_counters()
 {
-    row_flush(0);
-    if (s_sync) std::fflush(s_sync);
+    sync_log_flush_now();
     enh_present_close();
     char stats[640];
     qz_export_stats(stats, sizeof stats);
@@ -335,9 +333,7 @@ void report_counters()
                  "[qzorb] counters {\"dispatch_misses\": 0, \"interp_instructions\": 0, \"stub_hits\": 0, "
                  "\"sync_points\": %llu, \"a7_min\": null, \"stack_low\": %u, \"exported\": %s}\n",
                  static_cast<unsigned long long>(s_sync_rows), s_stack_low & 0xFFFFFF, stats);
-    std::fprintf(stderr, "[qzorb] options %s\n", options_effective_json().c_str());
-    std::fprintf(stderr, "[qzorb] enhance %s\n", enhance_line().c_str());
-    std::fflush(stderr);
+    report_played();
 }
 
 void report_played()

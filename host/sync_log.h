@@ -22,8 +22,7 @@ int sync_last_gameplay();
 // completes the pending row (rendered: the frame was drawn).
 bool sync_extra_cols();
 void row_flush(int rendered);
-// Whether the sync log is open, and a branch comment "#word what 0 0".
-bool sync_log_open();
+// A branch comment "#word what 0 0", when the sync log is open.
 void sync_log_comment(const char* word, const char* what);
 
 // The don't-care marks of work RAM (one byte per offset, 1 = read as 0),

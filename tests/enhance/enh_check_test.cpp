@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +15,9 @@
 #include "host/options.h"
 #include "machine/machine.h"
 #include "runtime/export.h"
+#include "tests/support/rom_builder.h"
 
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string temp_dir()
 {
@@ -183,9 +174,9 @@ TEST_F(EnhCheck, CentreShotsOfListedSyncs)
     for (std::uint64_t s = 1; s <= 12; ++s) enh_centre_shot(s);
 
     for (const char* none : {"/c000001.ppm", "/c000010.txt", "/c000059.ppm"})
-        EXPECT_TRUE(slurp(dir + none).empty()) << none;
-    EXPECT_EQ(slurp(dir + "/c000005.txt"), "w 320 h 224 sw 320 x0 0 skip 2 nrects 1\nrect 1 2 3 4\n");
-    const std::string ppm = slurp(dir + "/c000009.ppm");
+        EXPECT_TRUE(vt::test::read_file(dir + none).empty()) << none;
+    EXPECT_EQ(vt::test::read_file(dir + "/c000005.txt"), "w 320 h 224 sw 320 x0 0 skip 2 nrects 1\nrect 1 2 3 4\n");
+    const std::string ppm = vt::test::read_file(dir + "/c000009.ppm");
     const std::string head = "P6\n320 224\n255\n";
     ASSERT_EQ(ppm.size(), head.size() + 320 * 224 * 3);
     EXPECT_EQ(ppm.compare(0, head.size(), head), 0);
@@ -237,7 +228,7 @@ TEST_F(EnhCheck, PresentLogOfThreeFramesAtOneHundredTwenty)
                                  "2,33376.3,1,1," + hex(whole[2]) + "\n"
                                  "3,41720.4,0,1," + hex(enh_fb_hash(flat.data(), 320, 320, 224)) + "\n"
                                  "3,50064.5,1,1," + hex(whole[3]) + "\n";
-    EXPECT_EQ(slurp(path), expected);
+    EXPECT_EQ(vt::test::read_file(path), expected);
     EXPECT_NEAR(s_seen_t, 0.5, 1e-9);
     EXPECT_EQ(g_enh.frames, 5u);
     EXPECT_EQ(g_enh.whole, 3u);
@@ -252,7 +243,7 @@ TEST_F(EnhCheck, PresentLogWithoutHighRateHoldsWholeRowsOnly)
     enh_present_frame(1, 1, 1, 10);
     enh_present_frame(2, 1, 0, 10);
     enh_present_close();
-    EXPECT_EQ(slurp(path), "sync,t_us,whole,gameplay,fb_fnv1a64\n1,16688.2,1,1," + hex(fb_region_hash(0, 320)) +
+    EXPECT_EQ(vt::test::read_file(path), "sync,t_us,whole,gameplay,fb_fnv1a64\n1,16688.2,1,1," + hex(fb_region_hash(0, 320)) +
                                "\n2,33376.3,1,1,\n");
     EXPECT_EQ(g_enh.hz, 0);
 
@@ -271,7 +262,7 @@ TEST_F(EnhCheck, NotRenderedFramesHaveEmptyHashesAtEveryInstant)
     enh_present_init(path.c_str());
     enh_present_frame(2, 0, 0, 10);
     enh_present_close();
-    EXPECT_EQ(slurp(path), "sync,t_us,whole,gameplay,fb_fnv1a64\n"
+    EXPECT_EQ(vt::test::read_file(path), "sync,t_us,whole,gameplay,fb_fnv1a64\n"
                            "2,20860.2,0,0,\n2,25032.2,0,0,\n2,29204.3,0,0,\n2,33376.3,1,0,\n");
     EXPECT_EQ(g_enh.frames, 4u);
     EXPECT_EQ(enh_render_samples(), 1u);  // only the logic frame: nothing was drawn
@@ -292,7 +283,7 @@ TEST_F(EnhCheck, PlantedLateFrameShowsThePreviousPictureOnce)
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
     enh_present_close();
-    const std::string log = slurp(path);
+    const std::string log = vt::test::read_file(path);
     EXPECT_NE(log.find("2,33376.3,1,1," + hex(whole[1]) + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("3,50064.5,1,1," + hex(whole[3]) + "\n"), std::string::npos) << log;
     EXPECT_EQ(err, "[hf] HF_PLANT_LATE: frame 2's whole row shows R_(k-1)\n");

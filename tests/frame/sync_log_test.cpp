@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,22 +35,6 @@ std::uint32_t crc_bitwise(const std::uint8_t* p, std::size_t n)
         for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     }
     return ~c;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
 }
 
 class SyncLog : public RamTest {
@@ -93,7 +75,7 @@ protected:
         }
         unsetenv("QZORB_SYNC_CSV");
         sync_log_setup();  // closes and flushes the log
-        return slurp(csv);
+        return vt::test::read_file(csv);
     }
     std::string dir_;
 };
@@ -216,11 +198,11 @@ TEST_F(SyncLog, DumpsOfTheListedSyncPoints)
         for (const auto& e : fs::directory_iterator(dumps)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"s000003.ram", "s000003.vram", "s000010.ram", "s000010.vram"}));
-        const std::string ram = slurp(dumps + "/s000010.ram");
+        const std::string ram = vt::test::read_file(dumps + "/s000010.ram");
         ASSERT_EQ(ram.size(), 65536u);
         EXPECT_EQ(ram[0xE067], 0);         // don't-care: written as 0
         EXPECT_EQ(ram[3], 10);             // the game's frame count
-        EXPECT_EQ(slurp(dumps + "/s000003.vram").size(), 65536u);
+        EXPECT_EQ(vt::test::read_file(dumps + "/s000003.vram").size(), 65536u);
     }
 }
 
@@ -248,7 +230,7 @@ void stuck_keeps_rows(const std::string& dir, bool hardware_reads)
         },
         ::testing::ExitedWithCode(3), "\\[stepped\\] ");
     unsetenv("VT_STUCK_CSV");
-    const std::vector<std::string> rows = lines_of(slurp(csv));
+    const std::vector<std::string> rows = lines_of(vt::test::read_file(csv));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].rfind("2,", 0), 0u);
     EXPECT_EQ(rows[2].substr(rows[2].size() - 2), ",0");

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 void spit(const std::string& path, const std::string& text)
 {
@@ -203,7 +194,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndPutsTheSectionLast)
     ASSERT_TRUE(options_set_now("high_fps", "0144"));
     ASSERT_TRUE(options_set_now("lives", "inf"));
     ASSERT_TRUE(options_save());
-    EXPECT_EQ(slurp(ini_),
+    EXPECT_EQ(vt::test::read_file(ini_),
               "# my settings\n"
               "[player1]\n"
               "up = key:W\n"
@@ -226,7 +217,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndPutsTheSectionLast)
     // Back at the defaults the section goes, in the file and in memory.
     for (int i = 0; i < options_count(); ++i) ASSERT_TRUE(options_set(i, options_values(i)[0]));
     ASSERT_TRUE(options_save());
-    EXPECT_EQ(slurp(ini_), "# my settings\n[player1]\nup = key:W\n\n# options below\n  [player2]  \nup = key:Up\n");
+    EXPECT_EQ(vt::test::read_file(ini_), "# my settings\n[player1]\nup = key:W\n\n# options below\n  [player2]  \nup = key:Up\n");
     EXPECT_EQ(options_ini_get("options", "lives", "gone"), "gone");
     EXPECT_EQ(options_ini_get("player2", "up", ""), "key:Up");
     EXPECT_EQ(files(), std::vector<std::string>{"settings.ini"});
@@ -236,7 +227,7 @@ TEST_F(Settings, WritesANewFileAndKeepsLongLinesWhole)
 {
     init({"prog"});
     ASSERT_TRUE(options_remember_rom("/r/a.bin"));
-    EXPECT_EQ(slurp(ini_),
+    EXPECT_EQ(vt::test::read_file(ini_),
               "[rom]\n# the ROM the game plays when started without one (set when you chose it)\npath = /r/a.bin\n");
     EXPECT_EQ(options_ini_rom(), "/r/a.bin");
     EXPECT_NE(options_listing_json().find("\"settings_file_found\": true}"), std::string::npos);
@@ -244,7 +235,7 @@ TEST_F(Settings, WritesANewFileAndKeepsLongLinesWhole)
     const std::string long_path(10000, 'p');
     spit(ini_, "[player1]\nlong = " + long_path + "\n[rom]\npath = x\n");
     ASSERT_TRUE(options_ini_write("rom", {{"path", "/y"}, {"path", "/z"}}, ""));
-    EXPECT_EQ(slurp(ini_), "[player1]\nlong = " + long_path + "\n\n[rom]\npath = /y\npath = /z\n");
+    EXPECT_EQ(vt::test::read_file(ini_), "[player1]\nlong = " + long_path + "\n\n[rom]\npath = /y\npath = /z\n");
     EXPECT_EQ(options_ini_get("rom", "path", ""), "/z");  // the later pair wins in memory
 
     // A line break inside a value would make lines of its own: refused.
@@ -278,7 +269,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileAsItWas)
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, SIG_DFL);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(slurp(ini_), old);
+        EXPECT_EQ(vt::test::read_file(ini_), old);
         EXPECT_EQ(options_ini_get("rom", "path", ""), "/old");
         EXPECT_EQ(files(), std::vector<std::string>{"settings.ini"});
     }
@@ -291,10 +282,10 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileAsItWas)
         {
             if (geteuid() == 0 && setuid(65534) != 0) std::exit(9);
             bool ok = options_ini_write("rom", {{"path", "/new"}}, "c");
-            std::exit(ok ? 3 : slurp(ini_) == old ? 0 : 4);
+            std::exit(ok ? 3 : vt::test::read_file(ini_) == old ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(slurp(ini_), old);
+    EXPECT_EQ(vt::test::read_file(ini_), old);
     EXPECT_EQ(files(), std::vector<std::string>{"settings.ini"});
 }
 
@@ -310,7 +301,7 @@ TEST_F(Settings, AReadOnlyFileIsNotReplaced)
             std::exit(options_remember_rom("/new") ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(slurp(ini_), "[rom]\npath = /old\n");
+    EXPECT_EQ(vt::test::read_file(ini_), "[rom]\npath = /old\n");
 }
 
 TEST_F(Settings, ALinkedFileStaysLinked)
@@ -321,7 +312,7 @@ TEST_F(Settings, ALinkedFileStaysLinked)
     init({"prog"});
     ASSERT_TRUE(options_remember_rom("/r.bin"));
     EXPECT_TRUE(fs::is_symlink(ini_));
-    EXPECT_EQ(slurp(real), "[player1]\nup = key:W\n\n[rom]\n# the ROM the game plays when started without one (set "
+    EXPECT_EQ(vt::test::read_file(real), "[player1]\nup = key:W\n\n[rom]\n# the ROM the game plays when started without one (set "
                            "when you chose it)\npath = /r.bin\n");
 }
 

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "host/crash_report.h"
 #include "host/host_sdl.h"
@@ -12,18 +10,11 @@
 #include "host/input_script.h"
 #include "host/options.h"
 #include "runtime/flow.h"
+#include "tests/support/rom_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CrashReport : public ::testing::Test {
 protected:
@@ -74,7 +65,7 @@ TEST_F(CrashReport, WritesOneReportWithItsPartsAndReplayableInputs)
     const std::string first = crash_log_first_options();
     const std::string replay = "vantorr_native game.bin --benchmark 608 --input-script inputs.input --options " +
                                shell_word(first);
-    const std::string report = slurp(fs::path(folder) / "report.txt");
+    const std::string report = vt::test::read_file(fs::path(folder) / "report.txt");
     const std::string want = "Vantorr (native port, 0.1.0) stopped.\n\nWhy:      first stop\n"
                              "Frame:    8 frames since power-on\nOptions:  " +
                              options_cli() + " (at the stop)\nStarted:  " + first +
@@ -85,7 +76,7 @@ TEST_F(CrashReport, WritesOneReportWithItsPartsAndReplayableInputs)
     EXPECT_EQ(report, want);
 
     const fs::path inputs = fs::path(folder) / "inputs.input";
-    const std::string log = slurp(inputs);
+    const std::string log = vt::test::read_file(inputs);
     EXPECT_NE(log.find("# replay: " + replay + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("PADS 010 000\nWAIT 5\nPADS 080 001\nWAIT 3\n"), std::string::npos) << log;
     EXPECT_TRUE(ns_load(inputs.c_str()));
@@ -134,7 +125,7 @@ TEST_F(CrashReport, PlantedStopAtFrame120)
         ::testing::ExitedWithCode(5), "\\[native\\] crash test at frame 120 \\(VQ_CRASH_TEST\\)\n");
     const auto found = reports();
     ASSERT_EQ(found.size(), 1u);
-    const std::string report = slurp(found[0] / "report.txt");
+    const std::string report = vt::test::read_file(found[0] / "report.txt");
     EXPECT_NE(report.find("Why:      crash test at frame 120 (VQ_CRASH_TEST) (C function $001234)\n"),
               std::string::npos)
         << report;

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,14 +35,6 @@ struct Result {
     int status;
     std::string out, err;
 };
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class Program : public ::testing::Test {
 protected:
@@ -97,7 +88,7 @@ protected:
         posix_spawn_file_actions_destroy(&fa);
         int st = 0;
         waitpid(pid, &st, 0);
-        return Result{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(out), slurp(err)};
+        return Result{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), vt::test::read_file(out), vt::test::read_file(err)};
     }
 
     std::string dir_, prog_, rom_;
@@ -173,9 +164,7 @@ TEST_F(Program, ExtraColumnsBelongToTheFrameOfTheirSyncPoint)
                     present},
                    {"QZORB_SYNC_CSV=" + csv});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> rows;
-    std::istringstream in(slurp(csv));
-    for (std::string l; std::getline(in, l);) rows.push_back(l);
+    const std::vector<std::string> rows = vt::test::lines_of(vt::test::read_file(csv));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], "sync,frame,ram_crc32,vram_crc32,cram_crc32,vsram_crc32,z80_crc32,scene,game_crc32,gameplay,"
                        "fb_centre");
@@ -185,9 +174,7 @@ TEST_F(Program, ExtraColumnsBelongToTheFrameOfTheirSyncPoint)
         EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 10) << rows[i];
     }
     // The present log: one whole row a frame, hashed once rendered.
-    std::vector<std::string> pres;
-    std::istringstream pin(slurp(present));
-    for (std::string l; std::getline(pin, l);) pres.push_back(l);
+    const std::vector<std::string> pres = vt::test::lines_of(vt::test::read_file(present));
     ASSERT_EQ(pres.size(), 5u);
     EXPECT_EQ(pres[0], "sync,t_us,whole,gameplay,fb_fnv1a64");
     EXPECT_EQ(pres[1], "1,16688.2,1,0,");
@@ -205,7 +192,7 @@ TEST_F(Program, CrashReportOfAPlayedRunReplaysTheSameFrames)
     std::vector<fs::path> folders;
     for (const auto& e : fs::directory_iterator(dir_ + "/crash-reports")) folders.push_back(e.path());
     ASSERT_EQ(folders.size(), 1u) << r.err;
-    const std::string report = slurp((folders[0] / "report.txt").string());
+    const std::string report = vt::test::read_file((folders[0] / "report.txt").string());
     for (const char* part : {"Why:      crash test at frame 120", "Frame:    119 frames since power-on", "Options:  ",
                              "Started:  ", "Inputs:   inputs.input", "from the folder holding the runner:\n",
                              " --benchmark 719 --input-script inputs.input --options "})
@@ -215,10 +202,8 @@ TEST_F(Program, CrashReportOfAPlayedRunReplaysTheSameFrames)
     r = run({rom_, "--benchmark", "719", "--no-render", "--input-script", (folders[0] / "inputs.input").string()},
             {"QZORB_SYNC_CSV=" + dir_ + "/replay.csv"});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> played, replay;
-    std::istringstream a(slurp(dir_ + "/played.csv")), b(slurp(dir_ + "/replay.csv"));
-    for (std::string l; std::getline(a, l);) played.push_back(l);
-    for (std::string l; std::getline(b, l);) replay.push_back(l);
+    const std::vector<std::string> played = vt::test::lines_of(vt::test::read_file(dir_ + "/played.csv"));
+    const std::vector<std::string> replay = vt::test::lines_of(vt::test::read_file(dir_ + "/replay.csv"));
     ASSERT_EQ(played.size(), 120u);  // the header and 119 frames
     ASSERT_EQ(replay.size(), 720u);
     EXPECT_EQ(played, std::vector<std::string>(replay.begin(), replay.begin() + 120));
@@ -259,7 +244,7 @@ TEST_F(Program, BranchPlanRunsBranchesFromOneSaveAndPutsTheRunBack)
     EXPECT_NE(r.out.find(", \"enhance\": {"), std::string::npos);
     EXPECT_NE(r.out.find("\"requested_frames\":10,\"complete\":true"), std::string::npos) << r.out;
 
-    const std::string log = slurp(csv);
+    const std::string log = vt::test::read_file(csv);
     EXPECT_EQ(count_of(log, "#save 4 0 0\n"), 1u) << log;
     EXPECT_EQ(count_of(log, "#end right 0 0\n"), 1u);
     EXPECT_EQ(count_of(log, "#end none 0 0\n"), 1u);
@@ -269,10 +254,8 @@ TEST_F(Program, BranchPlanRunsBranchesFromOneSaveAndPutsTheRunBack)
     Result plain = run({rom_, "--benchmark", "10", "--no-render", "--input-script", dir_ + "/main.txt"},
                        {"QZORB_SYNC_CSV=" + dir_ + "/plain.csv"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    std::vector<std::string> main_rows, plain_rows;
-    std::istringstream a(log), b(slurp(dir_ + "/plain.csv"));
-    for (std::string l; std::getline(a, l);) main_rows.push_back(l);
-    for (std::string l; std::getline(b, l);) plain_rows.push_back(l);
+    const std::vector<std::string> main_rows = vt::test::lines_of(log);
+    const std::vector<std::string> plain_rows = vt::test::lines_of(vt::test::read_file(dir_ + "/plain.csv"));
     // Header, rows 1-4, the save comment, the branch's rows 5-7, its end and
     // restore, the empty branch's end and restore, then rows 5-10 again: the
     // machine put back, they are those of the run without a plan.
@@ -334,7 +317,7 @@ TEST_F(Program, WatchdogEndsAHungRunWithItsRowsKept)
     EXPECT_EQ(r.err.find("[DONE]"), std::string::npos);
     EXPECT_EQ(r.err.find("[qzorb] counters"), std::string::npos);  // no exit handlers
     EXPECT_FALSE(fs::exists(dir_ + "/crash-reports"));
-    const std::string log = slurp(csv);
+    const std::string log = vt::test::read_file(csv);
     EXPECT_EQ(count_of(log, "\n"), 6u) << log;  // the header and the rows of sync points 1-5
     EXPECT_NE(log.find("\n5,"), std::string::npos);
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -32,14 +31,6 @@ std::string census_file()
     return path;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace
 
 TEST_F(RamTest, CensusRecordsSlowAccessesBySite)
@@ -59,7 +50,7 @@ TEST_F(RamTest, CensusRecordsSlowAccessesBySite)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(vt::test::read_file(path),
               "# arena census: slow_loads 4 slow_stores 1 tagged_copies 1; at exit 4 bytes in host-order units, "
               "65532 plain\n"
               "# fn kind width shape count first_off  (kind: L load, S store, C copy/fill; shape: the first "

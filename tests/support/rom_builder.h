@@ -36,6 +36,11 @@ private:
 // Writes bytes to a file; returns the path. Fails the current test on error.
 std::string write_file(const std::string& path, const std::vector<std::uint8_t>& data);
 
+// A file's whole contents; empty when it cannot be read.
+std::string read_file(const std::string& path);
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
 // A fresh empty folder under the system's temporary folder.
 std::string temp_dir(const std::string& tag);
 
