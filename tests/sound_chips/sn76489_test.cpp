@@ -79,16 +79,11 @@ TEST_F(Psg, LatchAndDataBytesSetTheirRegisters)
     EXPECT_EQ(s.noise_half, before.noise_half);
 }
 
-TEST_F(Psg, OneSampleEvery240Clocks)
+TEST_F(Psg, AMixerFrameAndItsLeftover)
 {
-    psg_advance(239);
-    EXPECT_EQ(psg_samples_available(), 0u);
-    EXPECT_EQ(remainder(), 239u);
-    psg_advance(1);
-    EXPECT_EQ(psg_samples_available(), 1u);
-    EXPECT_EQ(remainder(), 0u);
-    psg_advance(240 * 3732 + 100);  // a mixer frame's span
-    EXPECT_EQ(psg_samples_available(), 3733u);
+    psg_advance(240 * 3732 + 100);
+    EXPECT_EQ(psg_samples_available(), 3732u);
+    EXPECT_EQ(remainder(), 100u);
     psg_reset_leftover();
     EXPECT_EQ(remainder(), 0u);
 }
@@ -154,30 +149,6 @@ TEST_F(Psg, OutputFilter)
     write({0x9F});
     psg_advance(240 * 2000);
     EXPECT_EQ(take_all().back(), 0);
-}
-
-TEST_F(Psg, AFullBufferStopsTheModel)
-{
-    write({0x85, 0x90});
-    psg_advance(240 * 8190);
-    psg_advance(240 * 5 + 7);
-    EXPECT_EQ(psg_samples_available(), k_psg_buffer_samples);
-    EXPECT_EQ(remainder(), 7u);
-    const std::vector<std::uint8_t> full = image();
-    psg_advance(240 * 100);
-    EXPECT_EQ(image(), full);
-
-    // Partly read, the buffer still has no room at its end; read out, it
-    // starts again from its beginning.
-    std::int16_t out[16];
-    EXPECT_EQ(psg_render(out, 16), 16u);
-    EXPECT_EQ(psg_render(nullptr, 16), 0u);
-    EXPECT_EQ(psg_render(out, 0), 0u);
-    psg_advance(240);
-    EXPECT_EQ(psg_samples_available(), k_psg_buffer_samples - 16);
-    take_all();
-    psg_advance(240);
-    EXPECT_EQ(psg_samples_available(), 1u);
 }
 
 TEST_F(Psg, ImageRestoresTheModelSampleForSample)

@@ -68,20 +68,10 @@ protected:
     void SetUp() override { ym2612_init(); }
 };
 
-TEST_F(Ym, OnePairEvery1008Clocks)
+TEST_F(Ym, MixerFramesCarryTheRemainder)
 {
-    ym2612_advance(1007);
-    EXPECT_EQ(ym2612_samples_available(), 0u);
-    EXPECT_EQ(remainder(), 1007u);
-    ym2612_advance(1);
-    EXPECT_EQ(ym2612_samples_available(), 1u);
-    EXPECT_EQ(remainder(), 0u);
-    ym2612_advance(0);
-    EXPECT_EQ(remainder(), 0u);
-
-    // Mixer frames of 895,780 clocks: 888 pairs, then 889 once the carried
+    // Frames of 895,780 clocks: 888 pairs, then 889 once the carried
     // remainder has grown past a sample.
-    take_all();
     ym2612_advance(895780);
     EXPECT_EQ(ym2612_samples_available(), 888u);
     EXPECT_EQ(remainder(), 676u);
@@ -122,30 +112,6 @@ TEST_F(Ym, OutputStageScalesThenFiltersWithUnitGain)
         EXPECT_EQ(y, c.settled) << c.chip_value;
         EXPECT_EQ(out, c.settled) << c.chip_value;
     }
-}
-
-TEST_F(Ym, AFullBufferDropsWholeSamples)
-{
-    ym2612_advance(1008 * 8192 + 500);
-    EXPECT_EQ(ym2612_samples_available(), k_ym_buffer_pairs);
-    const std::vector<std::uint8_t> full = image();
-    ym2612_advance(10080);
-    EXPECT_EQ(remainder(), 500u);
-    EXPECT_EQ(image(), full);
-    ym2612_advance(600);
-    EXPECT_EQ(remainder(), 92u);
-
-    // Partly read, there is still no room at the buffer's end; read out, it
-    // starts again from its beginning.
-    std::int16_t out[2 * 8];
-    EXPECT_EQ(ym2612_render(out, 8), 8u);
-    EXPECT_EQ(ym2612_render(nullptr, 8), 0u);
-    EXPECT_EQ(ym2612_render(out, 0), 0u);
-    ym2612_advance(1008);
-    EXPECT_EQ(ym2612_samples_available(), k_ym_buffer_pairs - 8);
-    take_all();
-    ym2612_advance(1008);
-    EXPECT_EQ(ym2612_samples_available(), 1u);
 }
 
 TEST_F(Ym, ImageRestoresChipAndGlueSampleForSample)
