@@ -1,7 +1,11 @@
 #include "sound/event_queue.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "sound/chip_trace.h"
+#include "sound/sound2.h"
 
 namespace {
 
@@ -12,10 +16,47 @@ std::size_t s_head = 0;  // next slot to fill
 std::size_t s_tail = 0;  // oldest event
 std::uint64_t s_overflows = 0;
 
+// The write dump named by KESTRON_AUDIO_WRITEDUMP: settled on the first push,
+// then open (line-buffered, so a run that stops without the exit handlers
+// keeps every line) for the rest of the process.
+bool s_dump_settled = false;
+std::FILE* s_dump = nullptr;
+
+void dump_open()
+{
+    s_dump_settled = true;
+    const char* path = std::getenv("KESTRON_AUDIO_WRITEDUMP");
+    if (!path || !*path) return;
+    s_dump = std::fopen(path, "w");
+    if (!s_dump) {
+        std::fprintf(stderr, "[sound] KESTRON_AUDIO_WRITEDUMP: cannot write %s\n", path);
+        return;
+    }
+    std::setvbuf(s_dump, nullptr, _IOLBF, 1 << 16);
+}
+
+void dump_line(std::uint32_t stamp, std::uint8_t kind, std::uint8_t value)
+{
+    const unsigned long f = static_cast<unsigned long>(g_snd_frame);
+    const unsigned line = stamp / 3420;
+    if (kind == k_audio_kind_psg)
+        std::fprintf(s_dump, "f=%lu sl=%u PSG $%02X mc=%lu wf=%lu pcz=$%04X\n", f, line, unsigned(value),
+                     static_cast<unsigned long>(stamp), f, unsigned(g_snd_pcz));
+    else
+        std::fprintf(s_dump, "f=%lu sl=%u FM  p%u $%02X mc=%lu wf=%lu pcz=$%04X\n", f, line, unsigned(kind),
+                     unsigned(value), static_cast<unsigned long>(stamp), f, unsigned(g_snd_pcz));
+}
+
 }  // namespace
 
 void audio_event_push(std::uint32_t stamp, std::uint8_t kind, std::uint8_t value)
 {
+    if (kind == k_audio_kind_psg)
+        snd_trace_chip(1, 0, value);
+    else
+        snd_trace_chip(0, kind, value);
+    if (!s_dump_settled) dump_open();
+    if (s_dump) dump_line(stamp, kind, value);
     if (((s_head + 1) & k_mask) == s_tail) {
         ++s_overflows;
         if (s_overflows <= 9)

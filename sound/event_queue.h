@@ -17,7 +17,9 @@ static_assert(sizeof(AudioEvent) == 8);
 inline constexpr std::size_t k_audio_ring_slots = 0x40000;  // one slot always kept free
 inline constexpr std::uint8_t k_audio_kind_psg = 4;
 
-// Queues an event; a full ring drops it and counts the loss.
+// Queues an event; a full ring drops it and counts the loss. Every push is
+// first passed to the chip-trace hook and, when KESTRON_AUDIO_WRITEDUMP names
+// a file (read on the first push of the process), written to it as a line.
 void audio_event_push(std::uint32_t stamp, std::uint8_t kind, std::uint8_t value);
 // The oldest event: 1, or 0 when the ring is empty.
 int audio_event_pop(AudioEvent* out);
