@@ -1,5 +1,8 @@
 // The runtime's dispatch costs: routines reached through the run loop (a
-// transfer chain), through qz::flow::call, and by a plain C++ call.
+// transfer chain), through qz::flow::call and through the call bridge, next
+// to the plain C++ calls they are measured against: a direct call and a call
+// through a function pointer. The leaf they call is in its own unit
+// (runtime/leaf.cpp), so that no call to it is inlined.
 #include <benchmark/benchmark.h>
 
 #include "qz_routines.h"
@@ -16,8 +19,6 @@ QZ_ROUTINE(0x002000, B_Loop, (u32* d0))
     *d0 += 1;
     if (--g_left_to_run) qz::flow::jump(0x002000);
 }
-
-QZ_ROUTINE(0x002100, B_Leaf, (u32* d0)) { *d0 += 1; }
 
 static void BM_TableDispatch(benchmark::State& state)
 {
@@ -60,12 +61,25 @@ static void BM_DirectCall(benchmark::State& state)
 {
     for (auto _ : state) {
         u32 d0 = 0;
-        for (int i = 0; i < 1000; ++i) {
-            hc_B_Leaf(&d0);
-            benchmark::ClobberMemory();
-        }
+        for (int i = 0; i < 1000; ++i) hc_B_Leaf(&d0);
         benchmark::DoNotOptimize(d0);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_DirectCall);
+
+static void BM_PointerCall(benchmark::State& state)
+{
+    void (*leaf)(u32*) = &hc_B_Leaf;
+    for (auto _ : state) {
+        u32 d0 = 0;
+        for (int i = 0; i < 1000; ++i) {
+            // The pointer is unknown at each call: an indirect call, not a direct one.
+            benchmark::DoNotOptimize(leaf);
+            leaf(&d0);
+        }
+        benchmark::DoNotOptimize(d0);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PointerCall);

@@ -40,21 +40,24 @@ bool same(const PlayerControls& first, const PlayerControls& b)
     return !name_kept || a.controller_name == b.controller_name;
 }
 
-// Loads with standard error silenced: the refused-binding lines would
-// flood the fuzzer's output.
-void load(const std::string& dir)
+// Loads as the program starts, with standard error silenced: the
+// refused-binding lines would flood the fuzzer's output. False when the
+// program refuses the file (a bad [options] line: it prints why and exits
+// before any controls are loaded).
+bool load(const std::string& dir)
 {
+    options_reset_for_tests(dir);
+    if (!options_read_ini().empty()) return false;
     static const int null_fd = open("/dev/null", O_WRONLY);
     std::fflush(stderr);
     const int saved = dup(2);
     dup2(null_fd, 2);
-    options_reset_for_tests(dir);
-    options_read_ini();
     controls_reset_for_tests();
     controls_load();
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
+    return true;
 }
 
 }  // namespace
@@ -63,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string& dir = vt::fuzz::scratch_dir();
     vt::fuzz::write_bytes(dir + "/settings.ini", data, size);
-    load(dir);
+    if (!load(dir)) return 0;
     const PlayerControls first[2] = {g_controls[0], g_controls[1]};
     if (!controls_save()) return 0;
-    load(dir);
+    // Saving the controls keeps every other line: the program still takes the file.
+    if (!load(dir)) std::abort();
     for (int p = 0; p < 2; ++p)
         if (!same(first[p], g_controls[p])) std::abort();
     return 0;

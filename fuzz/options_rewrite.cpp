@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string ini = dir + "/settings.ini";
     vt::fuzz::write_bytes(ini, parts[0].data(), parts[0].size());
     options_reset_for_tests(dir);
-    options_read_ini();
+    // The program rewrites settings.ini only after it has taken the file.
+    if (!options_read_ini().empty()) return 0;
 
     std::string section = parts.size() > 1 ? parts[1] : "options";
     IniPairs pairs;

@@ -437,7 +437,10 @@ std::string options_read_ini()
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
-            header = line;
+            // Only a "[name]" line opens a section, the one line by which a
+            // rewrite of that section knows it too; the lines under any other
+            // are read into no section.
+            header = line.back() == ']' ? line : std::string();
             continue;
         }
         std::size_t eq = line.find('=');

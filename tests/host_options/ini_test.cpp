@@ -81,6 +81,8 @@ TEST_F(Settings, ReadsSectionsAndAppliesOptions)
          "short = skipped\n"
          "[x\n"
          "shorter = skipped\n"
+         "[launcher[\n"
+         "show = under no section\n"
          "[options]\n"
          "lives = inf\n"
          "[player1]\n"
