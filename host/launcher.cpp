@@ -227,7 +227,6 @@ void separator_text(const char* text)
 
 void draw_frame(State& st)
 {
-    const float s = g_s;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);
     ImGui::SetNextWindowSize(vp->Size);
@@ -235,7 +234,13 @@ void draw_frame(State& st)
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
+    frame_contents(st);
+    ImGui::End();
+}
 
+void frame_contents(State& st)
+{
+    const float s = g_s;
     ImGui::PushFont(g_title_font);
     ImGui::TextColored(C_TITLE, "VANTORR");
     ImGui::PopFont();
@@ -271,7 +276,6 @@ void draw_frame(State& st)
     }
     st.goto_page = -1;
     bottom_bar(st);
-    ImGui::End();
 }
 
 }  // namespace launcher

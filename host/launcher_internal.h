@@ -58,6 +58,8 @@ void apply_style(float s);
 // a quit asked for earlier in the same frame is kept.
 void request_action(State& st, int action);
 void draw_frame(State& st);
+// The frame inside the launcher's window: header, page tabs, bottom bar.
+void frame_contents(State& st);
 // The text, then a separator line under it.
 void separator_text(const char* text);
 
