@@ -1,7 +1,6 @@
 // Draws Dear ImGui's draw data with an SDL renderer: the font atlas becomes
-// one texture, each draw command one SDL_RenderGeometryRaw call under its
-// clip rectangle.
-#include <algorithm>
+// one texture, each draw command's triangles go to SDL_RenderGeometry under
+// the command's clip rectangle.
 #include <cstddef>
 #include <vector>
 
@@ -13,26 +12,17 @@ namespace {
 
 SDL_Texture* s_font_texture = nullptr;
 std::vector<float> s_xy;  // vertex positions in output pixels
-std::vector<SDL_Vertex> s_split;
+std::vector<SDL_Vertex> s_run;
 
-// SDL's software renderer goes wrong on textured triangles of a few million
-// pixels (a window's background at a large scale), so triangles wider or
-// taller than this are drawn in pieces.
-constexpr float k_max_side = 1024.0f;
+// Triangles that only take the atlas's white pixel are drawn without the
+// texture. SDL's software renderer samples a large textured triangle with so
+// little precision that a window's background picks up glyph pixels (and a
+// few million pixels of one overrun the texture), while its untextured
+// triangles are exact.
+bool solid(const ImDrawVert& v, const ImVec2& white) { return v.uv.x == white.x && v.uv.y == white.y; }
 
-bool too_large(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c)
+SDL_Vertex vertex(const ImDrawVert& v, std::size_t i)
 {
-    const float x0 = std::min({a.position.x, b.position.x, c.position.x});
-    const float x1 = std::max({a.position.x, b.position.x, c.position.x});
-    const float y0 = std::min({a.position.y, b.position.y, c.position.y});
-    const float y1 = std::max({a.position.y, b.position.y, c.position.y});
-    return x1 - x0 > k_max_side || y1 - y0 > k_max_side;
-}
-
-SDL_Vertex vertex(const ImDrawList* list, const ImDrawCmd& cmd, ImDrawIdx index)
-{
-    const std::size_t i = std::size_t(cmd.VtxOffset) + index;
-    const ImDrawVert& v = list->VtxBuffer.Data[i];
     const ImU32 c = v.col;
     return SDL_Vertex{{s_xy[i * 2], s_xy[i * 2 + 1]},
                       {Uint8(c >> IM_COL32_R_SHIFT), Uint8(c >> IM_COL32_G_SHIFT), Uint8(c >> IM_COL32_B_SHIFT),
@@ -40,37 +30,32 @@ SDL_Vertex vertex(const ImDrawList* list, const ImDrawCmd& cmd, ImDrawIdx index)
                       {v.uv.x, v.uv.y}};
 }
 
-bool has_large_triangle(const ImDrawList* list, const ImDrawCmd& cmd)
+// Draws a command's triangles in their order, in runs of solid ones and of
+// textured ones.
+void draw_command(SDL_Renderer* renderer, const ImDrawList* list, const ImDrawCmd& cmd, const ImVec2& white)
 {
+    SDL_Texture* texture = static_cast<SDL_Texture*>(cmd.GetTexID());
+    const ImDrawVert* vtx = list->VtxBuffer.Data;
+    const std::size_t vtx_count = std::size_t(list->VtxBuffer.Size);
+    bool run_solid = false;
+    s_run.clear();
+    auto flush = [&] {
+        if (!s_run.empty())
+            SDL_RenderGeometry(renderer, run_solid ? nullptr : texture, s_run.data(), int(s_run.size()), nullptr, 0);
+        s_run.clear();
+    };
     for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
         const ImDrawIdx* t = list->IdxBuffer.Data + cmd.IdxOffset + k;
-        if (too_large(vertex(list, cmd, t[0]), vertex(list, cmd, t[1]), vertex(list, cmd, t[2]))) return true;
+        const std::size_t i0 = cmd.VtxOffset + t[0], i1 = cmd.VtxOffset + t[1], i2 = cmd.VtxOffset + t[2];
+        if (i0 >= vtx_count || i1 >= vtx_count || i2 >= vtx_count) continue;
+        const bool is_solid = solid(vtx[i0], white) && solid(vtx[i1], white) && solid(vtx[i2], white);
+        if (is_solid != run_solid) {
+            flush();
+            run_solid = is_solid;
+        }
+        s_run.insert(s_run.end(), {vertex(vtx[i0], i0), vertex(vtx[i1], i1), vertex(vtx[i2], i2)});
     }
-    return false;
-}
-
-SDL_Vertex middle(const SDL_Vertex& a, const SDL_Vertex& b)
-{
-    auto mid8 = [](Uint8 p, Uint8 q) { return Uint8((p + q + 1) / 2); };
-    return SDL_Vertex{{(a.position.x + b.position.x) * 0.5f, (a.position.y + b.position.y) * 0.5f},
-                      {mid8(a.color.r, b.color.r), mid8(a.color.g, b.color.g), mid8(a.color.b, b.color.b),
-                       mid8(a.color.a, b.color.a)},
-                      {(a.tex_coord.x + b.tex_coord.x) * 0.5f, (a.tex_coord.y + b.tex_coord.y) * 0.5f}};
-}
-
-// Splits a triangle at its edges' middles until each piece is small enough
-// (a few levels for any triangle the window can hold).
-void split(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int depth)
-{
-    if (depth >= 8 || !too_large(a, b, c)) {
-        s_split.insert(s_split.end(), {a, b, c});
-        return;
-    }
-    const SDL_Vertex ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
-    split(a, ab, ca, depth + 1);
-    split(ab, b, bc, depth + 1);
-    split(ca, bc, c, depth + 1);
-    split(ab, bc, ca, depth + 1);
+    flush();
 }
 
 }  // namespace
@@ -102,9 +87,12 @@ void render_draw(SDL_Renderer* renderer, ImDrawData* data)
     const float sx = out_w / data->DisplaySize.x;
     const float sy = out_h / data->DisplaySize.y;
     const ImVec2 origin = data->DisplayPos;
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
 
     SDL_RenderSetScale(renderer, 1.0f, 1.0f);
     SDL_RenderSetViewport(renderer, nullptr);
+    // Untextured triangles blend by the renderer's drawing mode.
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         const ImDrawVert* vtx = list->VtxBuffer.Data;
@@ -125,27 +113,10 @@ void render_draw(SDL_Renderer* renderer, ImDrawData* data)
             const int cx0 = x0 < 0 ? 0 : int(x0), cy0 = y0 < 0 ? 0 : int(y0);
             const int cx1 = x1 > out_w ? out_w : int(x1 + 0.5f), cy1 = y1 > out_h ? out_h : int(y1 + 0.5f);
             if (cx1 <= cx0 || cy1 <= cy0 || cmd.ElemCount == 0) continue;
-            if (int(cmd.VtxOffset) >= vtx_count) continue;
             const SDL_Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
             SDL_RenderSetClipRect(renderer, &clip);
 
-            SDL_Texture* texture = static_cast<SDL_Texture*>(cmd.GetTexID());
-            if (has_large_triangle(list, cmd)) {
-                s_split.clear();
-                for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
-                    const ImDrawIdx* t = list->IdxBuffer.Data + cmd.IdxOffset + k;
-                    split(vertex(list, cmd, t[0]), vertex(list, cmd, t[1]), vertex(list, cmd, t[2]), 0);
-                }
-                SDL_RenderGeometry(renderer, texture, s_split.data(), int(s_split.size()), nullptr, 0);
-                continue;
-            }
-            const ImDrawVert* first = vtx + cmd.VtxOffset;
-            // ImGui's packed colour is R, G, B, A in memory, as SDL_Color.
-            SDL_RenderGeometryRaw(renderer, texture, s_xy.data() + std::size_t(cmd.VtxOffset) * 2,
-                                  int(sizeof(float) * 2), reinterpret_cast<const SDL_Color*>(&first->col),
-                                  int(sizeof(ImDrawVert)), &first->uv.x, int(sizeof(ImDrawVert)),
-                                  vtx_count - int(cmd.VtxOffset), list->IdxBuffer.Data + cmd.IdxOffset,
-                                  int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
+            draw_command(renderer, list, cmd, white);
         }
     }
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -162,8 +133,8 @@ void render_shutdown()
     s_font_texture = nullptr;
     s_xy.clear();
     s_xy.shrink_to_fit();
-    s_split.clear();
-    s_split.shrink_to_fit();
+    s_run.clear();
+    s_run.shrink_to_fit();
 }
 
 }  // namespace launcher

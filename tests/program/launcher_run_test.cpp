@@ -89,16 +89,25 @@ TEST_F(LauncherRun, ScriptsThatEndWithoutPlayWriteNothing)
     const std::string ini = "# mine\n[options]\nlives = 7\n\n[launcher]\nshow = 1\n";
     std::ofstream(dir_ + "/settings.ini") << ini;
     // Comments and empty lines only, with CR LF ends: no command, a quit.
-    Result r = launch("# nothing to do\r\n\r\n#set lives inf\n\n", {"VQ_LAUNCHER_SCALE=7"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("[launcher] scale 4.00\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("[launcher] test script ended without a press\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-    // Changes and then Quit: nothing is written either.
-    r = launch("set lives inf\nshow 0\ndeadzone 1 50\npress quit\n", {});
+    Result r = launch("# nothing to do\r\n\r\n#set lives inf\n\n", {});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("[launcher] scale 1.00\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[launcher] test script ended without a press\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    // Changes and then Quit, at the largest scale: nothing is written either.
+    r = launch("set lives inf\nshow 0\ndeadzone 1 50\nshot big.bmp\npress quit\n", {"VQ_LAUNCHER_SCALE=7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[launcher] scale 4.00\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("without a press"), std::string::npos) << r.err;
+    // The page's empty area below its last button is one colour: the large
+    // triangles of the backgrounds are drawn exactly.
+    const Bmp big = shot("big.bmp");
+    ASSERT_EQ(big.w, 4400);
+    ASSERT_EQ(big.h, 3040);
+    int wrong = 0;
+    for (int y = 2680; y < 2740; y += 4)
+        for (int x = 800; x < 4000; x += 4) wrong += big.at(x, y) != 0x05060E;
+    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(vt::test::read_file(dir_ + "/settings.ini"), ini);
     EXPECT_FALSE(fs::exists(dir_ + "/imgui.ini"));
     EXPECT_FALSE(fs::exists(dir_ + "/imgui_log.txt"));
@@ -184,4 +193,19 @@ TEST_F(LauncherRun, RefusedPlayThenChangesThenPlayInARealWindow)
     const Bmp controls = shot("controls.bmp");
     EXPECT_TRUE(has_square(controls, k_ok, 7));
     EXPECT_FALSE(has_square(verified, k_ok, 7));
+}
+
+TEST_F(LauncherRun, WithoutSdlVideoTheGameGoesOnWithoutTheLauncher)
+{
+    const std::vector<std::string> env{"SDL_VIDEODRIVER=nonesuch", "VQ_LAUNCHER_TEST="};
+    // The ROM beside the program is offered: the played run starts, and its
+    // own window fails.
+    Result r = run({"--launcher", "--no-messagebox"}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("[launcher] SDL: nonesuch not available; starting the game without it\n[native] ", 0), 0u)
+        << r.err;
+    fs::remove(rom_);
+    r = run({"--launcher", "--no-messagebox"}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "[launcher] SDL: nonesuch not available; starting the game without it\n[launcher] no ROM\n");
 }
