@@ -209,3 +209,14 @@ TEST_F(LauncherRun, WithoutSdlVideoTheGameGoesOnWithoutTheLauncher)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "[launcher] SDL: nonesuch not available; starting the game without it\n[launcher] no ROM\n");
 }
+
+TEST_F(LauncherRun, PlayHandsTheRomToThePlayedRun)
+{
+    std::ofstream(dir_ + "/play.txt") << "WAIT 2\nEXIT 3\n";
+    std::ofstream(dir_ + "/script.txt") << "rom " << rom_ << "\npress play\n";
+    Result r = run({"--launcher"}, {"VQ_LAUNCHER_TEST=" + dir_ + "/script.txt", "VQ_PLAY_SCRIPT=" + dir_ + "/play.txt",
+                                    "KESTRON_NO_LAUNCHER=", "VQ_LAUNCHER_DRYRUN="});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("[input_script] exiting per script directive (code=3)"), std::string::npos) << r.err;
+    EXPECT_NE(vt::test::read_file(dir_ + "/settings.ini").find("path = " + rom_ + "\n"), std::string::npos);
+}
