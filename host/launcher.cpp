@@ -151,11 +151,19 @@ float parse_scale(const char* text)
 
 void parse_display(const char* text, int* width, int* height, int* rate)
 {
-    int w = 0, h = 0, r = 0;
-    if (!text || std::sscanf(text, "%d,%d,%d", &w, &h, &r) != 3) w = h = r = 0;
-    *width = w;
-    *height = h;
-    *rate = r;
+    long v[3] = {0, 0, 0};
+    const char* p = text ? text : "";
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+        char* end = nullptr;
+        v[i] = std::strtol(p, &end, 10);
+        ok = end != p && v[i] >= -1000000 && v[i] <= 1000000 && (i == 2 || *end == ',');
+        p = end + (i < 2 ? 1 : 0);
+    }
+    if (!ok) v[0] = v[1] = v[2] = 0;
+    *width = int(v[0]);
+    *height = int(v[1]);
+    *rate = int(v[2]);
 }
 
 SDL_Point window_size(float s, int usable_w, int usable_h)

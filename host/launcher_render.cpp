@@ -108,10 +108,11 @@ void render_draw(SDL_Renderer* renderer, ImDrawData* data)
                 if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
                 continue;
             }
-            const float x0 = (cmd.ClipRect.x - origin.x) * sx, y0 = (cmd.ClipRect.y - origin.y) * sy;
-            const float x1 = (cmd.ClipRect.z - origin.x) * sx, y1 = (cmd.ClipRect.w - origin.y) * sy;
-            const int cx0 = x0 < 0 ? 0 : int(x0), cy0 = y0 < 0 ? 0 : int(y0);
-            const int cx1 = x1 > out_w ? out_w : int(x1 + 0.5f), cy1 = y1 > out_h ? out_h : int(y1 + 0.5f);
+            auto pixel = [](float v, int limit) { return v > 0 ? (v < float(limit) ? int(v + 0.5f) : limit) : 0; };
+            const int cx0 = pixel((cmd.ClipRect.x - origin.x) * sx, out_w);
+            const int cy0 = pixel((cmd.ClipRect.y - origin.y) * sy, out_h);
+            const int cx1 = pixel((cmd.ClipRect.z - origin.x) * sx, out_w);
+            const int cy1 = pixel((cmd.ClipRect.w - origin.y) * sy, out_h);
             if (cx1 <= cx0 || cy1 <= cy0 || cmd.ElemCount == 0) continue;
             const SDL_Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
             SDL_RenderSetClipRect(renderer, &clip);

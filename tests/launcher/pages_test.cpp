@@ -59,7 +59,7 @@ TEST(LauncherWindow, ScaleDisplayAndWindowSize)
     int w = 1, h = 1, r = 1;
     parse_display("1920,1080,144", &w, &h, &r);
     EXPECT_EQ(w * 10000 + h + r, 1920 * 10000 + 1080 + 144);
-    for (const char* text : {"1920,1080", "a,b,c", ""}) {
+    for (const char* text : {"1920,1080", "a,b,c", "", "1920;1080;60", "99999999999,1080,60"}) {
         parse_display(text, &w, &h, &r);
         EXPECT_EQ(w | h | r, 0) << text;
     }
