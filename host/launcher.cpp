@@ -30,11 +30,16 @@ constexpr Uint32 k_subsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_I
 
 const char* const k_tabs[3] = {"Play", "Options", "Controls"};
 
-// Every open controller drives navigation, not only the first: their
-// inputs are added to what the platform backend read.
+// Navigation inputs beyond the platform backend's: Enter presses the focused
+// widget as Space does, and every open controller drives navigation, not
+// only the first. Keys come from what reached the GUI, so a key caught for a
+// binding box presses nothing.
 void fill_nav_inputs()
 {
     ImGuiIO& io = ImGui::GetIO();
+    if ((io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) &&
+        (io.KeysDown[SDL_SCANCODE_RETURN] || io.KeysDown[SDL_SCANCODE_KP_ENTER]))
+        io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
     if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad)) return;
     struct ButtonNav {
         ImGuiNavInput nav;
