@@ -41,20 +41,22 @@ bool same(const PlayerControls& first, const PlayerControls& b)
 }
 
 // Loads with standard error silenced: the refused-binding lines would
-// flood the fuzzer's output.
-void load(const std::string& dir)
+// flood the fuzzer's output. The settings reader's message, empty when the
+// file was read whole (the program stops at start-up on any other).
+std::string load(const std::string& dir)
 {
     static const int null_fd = open("/dev/null", O_WRONLY);
     std::fflush(stderr);
     const int saved = dup(2);
     dup2(null_fd, 2);
     options_reset_for_tests(dir);
-    options_read_ini();
+    const std::string message = options_read_ini();
     controls_reset_for_tests();
     controls_load();
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
+    return message;
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string& dir = vt::fuzz::scratch_dir();
     vt::fuzz::write_bytes(dir + "/settings.ini", data, size);
-    load(dir);
+    if (!load(dir).empty()) return 0;
     const PlayerControls first[2] = {g_controls[0], g_controls[1]};
     if (!controls_save()) return 0;
     load(dir);
