@@ -82,5 +82,10 @@ struct HostKeyCalls {
     void (*rewind_key_load)();
 };
 void host_keys_for_tests(const HostKeyCalls* calls);
+// Attaches an SDL virtual joystick: a game controller with 6 axes and 21
+// buttons, or a generic joystick with 2 axes, 10 buttons and a hat. Its
+// device index, or -1 (SDL's error says why).
+int host_attach_virtual_pad(const char* name, bool generic);
+
 // Tests: the tick the on-screen text is timed by (null: SDL's).
 void host_ticks_for_tests(std::uint64_t (*ticks)());

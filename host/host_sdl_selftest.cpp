@@ -39,25 +39,8 @@ int device_index(SDL_JoystickID id)
 
 SDL_JoystickID attach(bool generic)
 {
-    SDL_VirtualJoystickDesc d;
-    SDL_zero(d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    if (generic) {
-        d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-        d.naxes = 2;
-        d.nbuttons = 10;
-        d.nhats = 1;
-        d.vendor_id = 0x1234;
-        d.product_id = 0x5678;
-        d.name = "vantorr selftest generic pad";
-    } else {
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = 6;
-        d.nbuttons = 21;
-        d.nhats = 0;
-        d.name = "vantorr selftest pad";
-    }
-    const int index = SDL_JoystickAttachVirtualEx(&d);
+    const int index = host_attach_virtual_pad(generic ? "vantorr selftest generic pad" : "vantorr selftest pad",
+                                              generic);
     if (index < 0) return -1;
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
     drain();
@@ -105,6 +88,28 @@ std::string guid_text(SDL_JoystickID id)
 }
 
 }  // namespace
+
+int host_attach_virtual_pad(const char* name, bool generic)
+{
+    SDL_VirtualJoystickDesc d;
+    SDL_zero(d);
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.name = name;
+    if (generic) {
+        d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+        d.naxes = 2;
+        d.nbuttons = 10;
+        d.nhats = 1;
+        d.vendor_id = 0x1234;
+        d.product_id = 0x5678;
+    } else {
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = 6;
+        d.nbuttons = 21;
+        d.nhats = 0;
+    }
+    return SDL_JoystickAttachVirtualEx(&d);
+}
 
 int host_pad_selftest()
 {
