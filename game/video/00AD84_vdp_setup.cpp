@@ -65,7 +65,7 @@ QZ_ROUTINE(0x00AE2C, VDP_LoadRegs, (u16* d0, u32* d7, u32 a0))
     for (u32 n = 0; n < 19; ++n) {
         // Byte by byte through its own address: a table that runs off the
         // ROM image or work RAM stops at the first byte outside.
-        const u8 value = *qz::at<const qz::mem<u8>>(a0 + n);
+        const u8 value = mem_read8(a0 + n);
         word = u16((word & 0xFF00) | value);
         hw::port_write16(k_vdp_control, word);
         word = u16(word + 0x100);

@@ -30,6 +30,15 @@ struct Kit {
     std::deque<std::pair<std::uint16_t, std::uint16_t>> pads;
     std::map<std::uint32_t, RamStub> stubs;
     int sync_points = 0, vint_waits = 0;
+
+    // A run's log starts empty.
+    void new_run(const Stops& s)
+    {
+        stops = s;
+        calls.clear();
+        trace.clear();
+        sync_points = vint_waits = 0;
+    }
 };
 
 Kit& kit()
@@ -109,11 +118,7 @@ Cpu cpu_now()
 template <class Body>
 RunResult on_kit(const Cpu& in, const Stops& stops, Body body)
 {
-    Kit& k = kit();
-    k.stops = stops;
-    k.calls.clear();
-    k.trace.clear();
-    k.sync_points = k.vint_waits = 0;
+    kit().new_run(stops);
     RunResult r{};
     on_fiber([&] {
         const unsigned char fresh[qz::flow::k_state_bytes] = {};
@@ -126,7 +131,10 @@ RunResult on_kit(const Cpu& in, const Stops& stops, Body body)
         g.usp = in.usp;
         qz::flow::install(
             qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, on_entry, on_irq_wait, on_ram_code});
-        hw::g_port_observer = on_port;
+        struct Traced {
+            Traced() { hw::g_port_observer = on_port; }
+            ~Traced() { hw::g_port_observer = nullptr; }
+        } traced;
         try {
             body();
             r.end = End::returned;
@@ -134,7 +142,6 @@ RunResult on_kit(const Cpu& in, const Stops& stops, Body body)
             r.end = s.end;
             r.at = s.at;
         }
-        hw::g_port_observer = nullptr;
         r.cpu = cpu_now();
     });
     return r;
@@ -280,12 +287,9 @@ std::string fatal_exactly(const std::string& message, std::uint32_t function)
 void kit_reset()
 {
     Kit& k = kit();
-    k.stops.when = nullptr;
-    k.calls.clear();
-    k.trace.clear();
+    k.new_run(Stops());
     k.pads.clear();
     k.stubs.clear();
-    k.sync_points = k.vint_waits = 0;
 }
 
 void GameTest::SetUp()
