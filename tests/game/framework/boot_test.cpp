@@ -69,12 +69,11 @@ TEST_F(Boot, ColdStartSetsTheConsoleUpFromTheTableThenThePadPorts)
     EXPECT_EQ(r.end, End::address);
 
     std::string want = "R32 A10008 00000000\nR16 A1000C 0000\nR16 C00004 0000\n";
-    std::uint16_t b = t.reg_base;
-    for (std::uint8_t reg : t.regs) {
-        const std::uint16_t w = std::uint16_t((b & 0xFF00) | reg);
+    // The base's high byte with each value, stepping by the step's high byte.
+    for (std::uint16_t w : {0x8014, 0x8104, 0x8238, 0x833C, 0x8406, 0x856E, 0x8600, 0x8700,
+                            0x8800, 0x8900, 0x8ADF, 0x8B00, 0x8C81, 0x8D3E, 0x8E00, 0x8F02,
+                            0x9011, 0x9100, 0x9200, 0x9310, 0x9420, 0x9500, 0x9600, 0x9700})
         want += line("W16 C00004 %04X\n", w, 0);
-        b = std::uint16_t(w + t.reg_step);
-    }
     want += line("W32 C00004 %08X\nW16 C00000 %04X\n", t.fill_cmd, 0);
     want += "W16 A11100 0100\nW16 A11200 0100\nR8 A11100 00\n";
     for (std::uint32_t i = 0; i < 38; ++i) want += line("W8 %06X %02X\n", t.z80_ram + i, t.z80_program[i]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <deque>
 #include <map>
@@ -15,6 +16,7 @@
 #include "qz_routines.h"
 #include "runtime/flow.h"
 #include "tests/support/game_kit.h"
+#include "tests/support/rom_plants.h"
 #include "tests/support/rom_plants_main.h"
 
 using namespace vt::test;
@@ -225,9 +227,9 @@ std::vector<std::string> sections_from(int first)
 // then the V-int lock, display on and mask 0 before the first song.
 TEST_F(MainLoop, StartUpRunsInOrderAndWritesTheSettings)
 {
-    std::vector<std::uint8_t> regs;
-    for (int n = 0; n < 19; ++n) regs.push_back(std::uint8_t(0x20 + 3 * n));
-    rom.bytes(0x0155BC, regs);
+    std::array<std::uint8_t, 19> regs;
+    for (int n = 0; n < 19; ++n) regs[std::size_t(n)] = std::uint8_t(0x20 + 3 * n);
+    plant_vdp_regs(rom, 0x0155BC, regs);
     for (std::uint32_t a = 0xFF0000; a < 0x1000000; a += 0x100) ram.put32(a, 0xDEADBEEF);
     g_opt.lives = 5;
     g_opt.weapon_level = 3;
