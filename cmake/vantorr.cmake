@@ -1,10 +1,15 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 
 # vt_routine_table(TARGET SOURCES a.cpp ... [INCLUDES header ...] [SCOPE PUBLIC])
-# Generates, from the QZ_ROUTINE declarations in SOURCES, the header
-# qz_routines.h (prototypes and call bridges; it includes each of INCLUDES
-# for the types the declarations name) and the slot adapters with the
-# sorted routine table, and adds them to TARGET.
+# Generates, from the QZ_ROUTINE and QZ_PLACEHOLDER declarations in SOURCES,
+# the header qz_routines.h (prototypes and call bridges; it includes each of
+# INCLUDES for the types the declarations name), the slot adapters with the
+# sorted routine table and the placeholders' bodies, and adds them to TARGET.
+# Beside them it writes qz_placeholders.txt, the placeholders the program
+# still holds ("$ADDRESS hc_Name file:line", one a line). Paths in the
+# generator's messages are relative to the source folder. A placeholder in
+# game/ that a definition in game/ replaces is refused as stale; a
+# definition from elsewhere (a test's stand-in) replaces it.
 function(vt_routine_table target)
   cmake_parse_arguments(A "" "SCOPE" "SOURCES;INCLUDES" ${ARGN})
   if(NOT A_SCOPE)
@@ -16,19 +21,47 @@ function(vt_routine_table target)
     list(APPEND incs --include ${i})
   endforeach()
   set(srcs "")
+  set(deps "")
   foreach(s ${A_SOURCES})
     get_filename_component(abs ${s} ABSOLUTE)
-    list(APPEND srcs ${abs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    list(APPEND srcs ${rel})
+    list(APPEND deps ${abs})
   endforeach()
   add_custom_command(
-    OUTPUT ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp
+    OUTPUT ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${dir}/qz_placeholders.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND qzgen ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${incs} ${srcs}
-    DEPENDS qzgen ${srcs}
+    COMMAND qzgen ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${incs} --game game ${srcs}
+    DEPENDS qzgen ${deps}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "Generating the routine table of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp)
   target_include_directories(${target} ${A_SCOPE} ${dir})
+endfunction()
+
+# vt_game_parts(PLACEHOLDERS_VAR HEADERS_VAR)
+# The game's placeholder files (game/*/placeholders.cpp) and its folder
+# headers (game/*/*.h, the record layouts and named work-RAM variables that
+# routine bindings use: every routine table includes them all).
+function(vt_game_parts placeholders_var headers_var)
+  file(GLOB ph CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*/placeholders.cpp)
+  file(GLOB hs CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/game/*/*.h)
+  set(${placeholders_var} ${ph} PARENT_SCOPE)
+  set(${headers_var} ${hs} PARENT_SCOPE)
+endfunction()
+
+# Links a test program with the support and core libraries and GoogleTest
+# and lists its tests in CTest one by one.
+function(vt_gtest_program name libs labels)
+  target_link_libraries(${name} PRIVATE ${libs} vt_testsupport vt_core
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props "")
+  if(labels)
+    set(props PROPERTIES LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${props})
 endfunction()
 
 # vt_add_gtest(NAME SOURCES a.cpp ... [LIBS lib ...] [LABELS l ...]
@@ -40,14 +73,33 @@ function(vt_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ROUTINE_INCLUDES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   vt_routine_table(${name} SOURCES ${A_SOURCES} INCLUDES ${A_ROUTINE_INCLUDES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} vt_testsupport vt_core
-                        GTest::gtest GTest::gmock GTest::gtest_main)
-  set(props "")
-  if(A_LABELS)
-    set(props PROPERTIES LABELS "${A_LABELS}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${props})
+  vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
+endfunction()
+
+# vt_add_game_test(NAME SOURCES test.cpp ... UNITS game/dir/unit.cpp ...
+#                  [LIBS lib ...] [LABELS l ...])
+# A test program of game routines (tests/game/<subsystem>/, mirroring the
+# units): the game units under test (UNITS, paths from the source folder)
+# are compiled into it, and its routine table holds their routines, every
+# placeholder of game/ and the routines its own SOURCES declare. A stand-in
+# QZ_ROUTINE in SOURCES at a placeholder's address (same name, same
+# binding) replaces the placeholder; a routine of a unit not listed is
+# neither in the table nor declared, so the test lists that unit too or
+# stands in for the routine.
+function(vt_add_game_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;UNITS;LIBS;LABELS" ${ARGN})
+  set(units "")
+  foreach(u ${A_UNITS})
+    if(IS_ABSOLUTE ${u})
+      list(APPEND units ${u})
+    else()
+      list(APPEND units ${CMAKE_SOURCE_DIR}/${u})
+    endif()
+  endforeach()
+  vt_game_parts(placeholders headers)
+  add_executable(${name} ${A_SOURCES} ${units})
+  vt_routine_table(${name} SOURCES ${units} ${placeholders} ${A_SOURCES} INCLUDES ${headers})
+  vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()
 
 # vt_add_fuzz(NAME SOURCES a.cpp ... [LIBS lib ...])

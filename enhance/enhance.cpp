@@ -1,5 +1,9 @@
 #include "enhance/enhance.h"
 
+#include "enhance/enh_hooks.h"
+
+EnhHooks* g_enh_hooks = nullptr;
+
 namespace {
 unsigned s_invalidations = 0;
 }

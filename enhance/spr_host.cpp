@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "enhance/enh_hooks.h"
 #include "machine/kestron_vdp.h"
 
 namespace {
@@ -28,3 +29,35 @@ int spr_host_load(const std::uint8_t* buffer)
     kvdp_set_host_sat(nullptr, 0);
     return 1;
 }
+
+bool spr_host_on()
+{
+    ENH_HOOK(spr_host_on());
+    return false;
+}
+
+void spr_host_list_reset() { ENH_HOOK(spr_host_list_reset()); }
+
+void spr_host_list_refused(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y,
+                           std::uint16_t attributes, std::uint16_t key)
+{
+    ENH_HOOK(spr_host_list_refused(kind, frame, x, y, attributes, key));
+}
+
+int spr_host_nodes(const SprHostNode** nodes)
+{
+    ENH_HOOK(spr_host_nodes(nodes));
+    *nodes = nullptr;
+    return 0;
+}
+
+void spr_host_table_built(const SprHostPiece* entries, int count, int lost)
+{
+    ENH_HOOK(spr_host_table_built(entries, count, lost));
+}
+
+void spr_host_table_sent() { ENH_HOOK(spr_host_table_sent()); }
+
+void spr_host_table_cleared() { ENH_HOOK(spr_host_table_cleared()); }
+
+void spr_host_cover() { ENH_HOOK(spr_host_cover()); }

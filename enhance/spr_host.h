@@ -5,6 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
+// One host sprite-table entry, in the chip's sprite-table layout (the
+// video model's, machine/kestron_vdp.h).
+struct SprHostPiece;
+
+// One sprite-list node kept outside the game's 80 slots: a refused sprite,
+// or (flag 1) an object in the wide view's margins.
+struct SprHostNode {
+    std::uint32_t frame;   // the sprite frame's 68000 address
+    std::int16_t x, y;
+    std::uint16_t attributes, key;
+    std::uint8_t kind;     // 0 front, 1 sorted, 2 back
+    std::uint8_t flag;     // 1: a margin node
+    std::uint16_t serial;
+    std::uint32_t owner;   // the object the sprite belongs to
+};
+static_assert(sizeof(SprHostNode) == 20);
+
 // Clears the host-sprite state and sends an empty host table to the video model.
 void spr_host_power_on();
 
@@ -13,3 +30,26 @@ void spr_host_power_on();
 inline constexpr std::size_t k_spr_host_save_bytes = 9236;
 std::size_t spr_host_save(std::uint8_t* buffer, std::size_t length);
 int spr_host_load(const std::uint8_t* buffer);
+
+// The hooks the game's sprite routines call. For now sprites past the limits
+// are not kept: the option reads off, no node is held, nothing is sent.
+// True when sprites past the limits are shown (the unlimited_sprites option).
+bool spr_host_on();
+// The sprite list was emptied at frame begin.
+void spr_host_list_reset();
+// The sprite list refused a sprite (its 80 slots are spent): list kind 0
+// front, 1 sorted, 2 back; the sort key is 0 but for a sorted add.
+void spr_host_list_refused(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y,
+                           std::uint16_t attributes, std::uint16_t key);
+// The refused sprites kept this frame: the node array in *nodes, the count
+// as the result.
+int spr_host_nodes(const SprHostNode** nodes);
+// The sprite-table build's host table (none: count 0) and the sprites it
+// had to drop.
+void spr_host_table_built(const SprHostPiece* entries, int count, int lost);
+// The game queued its sprite table for sending.
+void spr_host_table_sent();
+// The game zeroed the chip's sprite table.
+void spr_host_table_cleared();
+// One frame drawn with the left-column mask.
+void spr_host_cover();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "enhance/enh_hooks.h"
 #include "machine/kestron_vdp.h"
 #include "machine/machine.h"
 
@@ -37,3 +38,5 @@ void ws_saved_put(const std::uint8_t* buffer) { std::memcpy(s_state, buffer, k_w
 void ws_vram_touch(std::uint32_t) {}
 
 std::uint8_t ws_vram_game8(std::uint32_t address) { return g_machine.vdp.vram[address & 0xFFFF]; }
+
+void ws_scene_begin(std::uint32_t descriptor) { ENH_HOOK(ws_scene_begin(descriptor)); }

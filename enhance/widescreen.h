@@ -32,3 +32,7 @@ extern std::int32_t g_ws_window;
 void ws_vram_touch(std::uint32_t address);
 // The VRAM byte at a 16-bit address as the game wrote it.
 std::uint8_t ws_vram_game8(std::uint32_t address);
+
+// A scene set-up starts with the scene descriptor at this 68000 address (the
+// key of the wide view's scene table).
+void ws_scene_begin(std::uint32_t descriptor);

@@ -5,6 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "enhance/spr_host.h"
+
+// One chip sprite to draw in a margin (12 bytes, copied whole): screen
+// position, the chip's size byte, where its tiles are (0 video memory, else
+// the art address) and the attribute word.
+struct WsMarginPiece {
+    std::int16_t x, y;
+    std::uint8_t size, source;
+    std::uint16_t attributes;
+    std::uint32_t art;
+};
+static_assert(sizeof(WsMarginPiece) == 12);
+
 // Clears the margin-drawing state and removes the per-line sprite callback.
 void ws_draw_power_on();
 
@@ -13,3 +26,35 @@ void ws_draw_power_on();
 inline constexpr std::size_t k_ws_draw_save_bytes = 9396;
 std::size_t ws_draw_save(std::uint8_t* buffer, std::size_t length);
 int ws_draw_load(const std::uint8_t* buffer);
+
+// The hooks the game's sprite and HUD routines call. For now the margins are
+// off: no nodes, no pieces kept, no HUD kind, no log.
+// True when the 16:9 view is on and margin drawing is not switched off.
+bool ws_draw_on();
+// The sprite list was emptied at frame begin: margin nodes and tagged HUD
+// kinds go.
+void ws_draw_list_reset();
+// A sprite-table walk starts, and where its margin pieces end.
+void ws_draw_begin();
+void ws_draw_walk_end();
+// The margin nodes: the node array in *nodes, the count as the result.
+int ws_draw_nodes(const SprHostNode** nodes);
+// Queues one margin piece.
+void ws_draw_piece(const WsMarginPiece* piece);
+// A margin piece whose art cannot be located.
+void ws_draw_unsupported();
+// True when this frame's walk writes margin-drawing log lines, and one line:
+// the host node (or none), the frame address, the node's position, whether
+// its art was resident, the pieces stored and sent to the margins, its box.
+bool ws_draw_logging();
+void ws_draw_log_node(const SprHostNode* node, std::uint32_t frame, std::int16_t x, std::int16_t y,
+                      int resident, int stored, int sent, int left, int top, int right, int bottom);
+// The game queued its sprite table for sending / zeroed the chip's table.
+void ws_draw_sent();
+void ws_draw_cleared();
+// The HUD kind announced for sprites drawn directly (0 none); the tagging of
+// the RAM sprite-table entries from start up to end (short addresses) with a
+// kind; the end of the announcement.
+int ws_hud_direct_kind();
+void ws_hud_tag(std::uint16_t start, std::uint16_t end, int kind);
+void ws_hud_direct_end();

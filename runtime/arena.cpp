@@ -446,6 +446,8 @@ template class mem<int>;
 
 }  // namespace qz
 
+std::uint8_t mem_read8(std::uint32_t address) { return qz::detail::load<std::uint8_t>(qz::host(address)); }
+
 std::uint16_t mem_read16(std::uint32_t address) { return qz::detail::load<std::uint16_t>(qz::host(address)); }
 
 std::uint32_t mem_read32(std::uint32_t address) { return qz::detail::load<std::uint32_t>(qz::host(address)); }

@@ -197,7 +197,9 @@ using qz::at;
 using qz::ptr;
 
 // The runtime's memory hooks: a word or long at a 68000 address (used
-// unchanged, no alignment test) by the rules of qz::mem.
+// unchanged, no alignment test) by the rules of qz::mem; and a byte, for
+// routines that read a table byte by byte through its address.
+std::uint8_t mem_read8(std::uint32_t address);
 std::uint16_t mem_read16(std::uint32_t address);
 std::uint32_t mem_read32(std::uint32_t address);
 void mem_write16(std::uint32_t address, std::uint16_t value);

@@ -41,6 +41,12 @@ inline Device device_of(std::uint32_t a)
 
 const char* device_name(Device d);
 
+// Told of every access that the six port functions make, after it: the
+// 24-bit address, the width in bits, the direction and the value (read or
+// written). Tests trace the game's hardware traffic here; null otherwise.
+using PortObserver = void (*)(std::uint32_t address, int bits, bool write, std::uint32_t value);
+extern PortObserver g_port_observer;
+
 std::uint8_t port_read8(std::uint32_t address);
 std::uint16_t port_read16(std::uint32_t address);
 std::uint32_t port_read32(std::uint32_t address);

@@ -17,7 +17,15 @@ inline std::uint32_t checked(std::uint32_t address, const char* dir, int bits)
     return a;
 }
 
+inline void observe(std::uint32_t a, int bits, bool write, std::uint32_t v)
+{
+    if (PortObserver o = g_port_observer) [[unlikely]]
+        o(a, bits, write, v);
+}
+
 }  // namespace
+
+PortObserver g_port_observer = nullptr;
 
 const char* device_name(Device d)
 {
@@ -34,25 +42,43 @@ const char* device_name(Device d)
     }
 }
 
-std::uint8_t port_read8(std::uint32_t address) { return nm_bus_read8(checked(address, "read", 8)); }
+std::uint8_t port_read8(std::uint32_t address)
+{
+    const std::uint32_t a = checked(address, "read", 8);
+    const std::uint8_t v = nm_bus_read8(a);
+    observe(a, 8, false, v);
+    return v;
+}
 
-std::uint16_t port_read16(std::uint32_t address) { return nm_bus_read16(checked(address, "read", 16)); }
+std::uint16_t port_read16(std::uint32_t address)
+{
+    const std::uint32_t a = checked(address, "read", 16);
+    const std::uint16_t v = nm_bus_read16(a);
+    observe(a, 16, false, v);
+    return v;
+}
 
 std::uint32_t port_read32(std::uint32_t address)
 {
     const std::uint32_t a = checked(address, "read", 32);
     const std::uint32_t hi = nm_bus_read16(a);
-    return hi << 16 | nm_bus_read16(a + 2);
+    const std::uint32_t v = hi << 16 | nm_bus_read16(a + 2);
+    observe(a, 32, false, v);
+    return v;
 }
 
 void port_write8(std::uint32_t address, std::uint8_t value)
 {
-    nm_bus_write8(checked(address, "write", 8), value);
+    const std::uint32_t a = checked(address, "write", 8);
+    nm_bus_write8(a, value);
+    observe(a, 8, true, value);
 }
 
 void port_write16(std::uint32_t address, std::uint16_t value)
 {
-    nm_bus_write16(checked(address, "write", 16), value);
+    const std::uint32_t a = checked(address, "write", 16);
+    nm_bus_write16(a, value);
+    observe(a, 16, true, value);
 }
 
 void port_write32(std::uint32_t address, std::uint32_t value)
@@ -60,6 +86,7 @@ void port_write32(std::uint32_t address, std::uint32_t value)
     const std::uint32_t a = checked(address, "write", 32);
     nm_bus_write16(a, std::uint16_t(value >> 16));
     nm_bus_write16(a + 2, std::uint16_t(value));
+    observe(a, 32, true, value);
 }
 
 }  // namespace hw

@@ -1,8 +1,10 @@
-// The routine generator: reads the QZ_ROUTINE declarations of a program's
-// sources and writes the routines' prototypes and call bridges (a header)
-// and their slot adapters with the sorted routine table (a source file).
+// The routine generator: reads the QZ_ROUTINE and QZ_PLACEHOLDER
+// declarations of a program's sources and writes the routines' prototypes
+// and call bridges (a header), their slot adapters with the sorted routine
+// table (a source file) and, beside the table, the list of placeholders the
+// program still holds (qz_placeholders.txt).
 //
-//   qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... SOURCE...
+//   qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... [--game DIR] SOURCE...
 //
 // Declarations, one per routine, at the head of its definition:
 //   QZ_ROUTINE(0x01A192, Name, (u32* d0, const Rec* a6))
@@ -10,6 +12,14 @@
 //   QZ_ROUTINE_R(0x..., Name, (params), u16, d1)          result in D1
 //   QZ_ROUTINE_R(0x..., Name, (params), bool, cc)         result sets Z
 //   QZ_ROUTINE_R_NZ(0x..., Name, (params), u16, d0)
+//
+// A placeholder (QZ_PLACEHOLDER, _NZ, _R, _R_NZ: the same forms) stands for
+// a routine nobody has written yet: callers compile against its binding, and
+// its generated body ends the run with a fatal error naming it. A definition
+// at its address replaces it, provided the definition's binding is the
+// placeholder's. Under --game DIR, a placeholder in DIR that a definition in
+// DIR replaces is stale and refused (the routine's writer deletes it); a
+// definition from elsewhere (a test's stand-in) replaces it silently.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -35,6 +45,10 @@ struct Routine {
     std::vector<Param> params;
     std::string ret = "void", ret_reg;
     bool nz = false;
+    bool placeholder = false;
+    std::string form;  // the macro's suffix: "", "_NZ", "_R", "_R_NZ"
+
+    std::string where() const { return file + ":" + std::to_string(line); }
 };
 
 [[noreturn]] void die(const std::string& where, const std::string& msg)
@@ -123,12 +137,18 @@ void parse_file(const std::string& path, std::vector<Routine>& out)
     ss << in.rdbuf();
     const std::string src = strip_comments(ss.str());
     size_t pos = 0;
-    while ((pos = src.find("QZ_ROUTINE", pos)) != std::string::npos) {
+    while ((pos = src.find("QZ_", pos)) != std::string::npos) {
+        const bool placeholder = src.compare(pos, 14, "QZ_PLACEHOLDER") == 0;
+        if (!placeholder && src.compare(pos, 10, "QZ_ROUTINE") != 0) {
+            pos += 3;
+            continue;
+        }
+        const std::string macro = placeholder ? "QZ_PLACEHOLDER" : "QZ_ROUTINE";
         // Only at the start of a line (after blanks): a declaration.
         size_t ls = src.rfind('\n', pos);
         ls = ls == std::string::npos ? 0 : ls + 1;
         bool at_start = trim(src.substr(ls, pos - ls)).empty();
-        size_t p = pos + 10;
+        size_t p = pos + macro.size();
         std::string form;
         while (p < src.size() && (std::isalnum((unsigned char)src[p]) || src[p] == '_')) form += src[p++];
         const int line = int(std::count(src.begin(), src.begin() + long(pos), '\n')) + 1;
@@ -147,10 +167,12 @@ void parse_file(const std::string& path, std::vector<Routine>& out)
         if (q >= src.size()) die(where, "unterminated declaration");
         std::vector<std::string> args = split_top(src.substr(p + 1, q - p - 1));
         const bool has_ret = form == "_R" || form == "_R_NZ";
-        if (args.size() != (has_ret ? 5u : 3u)) die(where, "QZ_ROUTINE" + form + " takes " + (has_ret ? "5" : "3") + " arguments");
+        if (args.size() != (has_ret ? 5u : 3u)) die(where, macro + form + " takes " + (has_ret ? "5" : "3") + " arguments");
         Routine r;
         r.file = path;
         r.line = line;
+        r.placeholder = placeholder;
+        r.form = form;
         char* end = nullptr;
         r.address = std::strtoul(args[0].c_str(), &end, 0);
         if (!end || *end || args[0].empty()) die(where, "bad address '" + args[0] + "'");
@@ -192,6 +214,52 @@ std::string hex6(unsigned long a)
     return b;
 }
 
+bool ident_char(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
+
+// A text with its blanks dropped, except one between identifier characters:
+// "u32 *d0" and "u32* d0" read the same.
+std::string squeeze(const std::string& s)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : s) {
+        if (std::isspace((unsigned char)c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty() && ident_char(out.back()) && ident_char(c)) out += ' ';
+        out += c;
+        blank = false;
+    }
+    return out;
+}
+
+// A routine's binding as its callers compile against it: the form, the
+// parameters and the result.
+std::string binding(const Routine& r)
+{
+    std::string b = r.form + "(";
+    for (const Param& p : r.params) b += squeeze(p.text) + ",";
+    return b + ")" + squeeze(r.ret) + " " + r.ret_reg;
+}
+
+// The binding as written, for messages.
+std::string shown(const Routine& r)
+{
+    std::string s;
+    for (const Param& p : r.params) s += (s.empty() ? "" : ", ") + p.text;
+    return "QZ_" + std::string(r.placeholder ? "PLACEHOLDER" : "ROUTINE") + r.form + " hc_" + r.name + " (" + s + ")" +
+           (r.ret_reg.empty() ? "" : " " + trim(r.ret) + " " + r.ret_reg);
+}
+
+// A parameter without its register name, for a body that does not use it.
+std::string unnamed(const Param& p) { return trim(p.text.substr(0, p.text.size() - p.reg.size())); }
+
+bool under(const std::string& path, const std::string& dir)
+{
+    return !dir.empty() && path.compare(0, dir.size() + 1, dir + "/") == 0;
+}
+
 void write_if_changed(const std::string& path, const std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -210,31 +278,53 @@ void write_if_changed(const std::string& path, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... SOURCE...\n");
+        std::fprintf(stderr, "usage: qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... [--game DIR] SOURCE...\n");
         return 2;
     }
     const std::string out_h = argv[1], out_cpp = argv[2];
     std::vector<std::string> includes, sources;
+    std::string game_dir;
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--include" && i + 1 < argc)
             includes.push_back(argv[++i]);
+        else if (a == "--game" && i + 1 < argc)
+            game_dir = argv[++i];
         else
             sources.push_back(a);
     }
+    while (game_dir.size() > 1 && game_dir.back() == '/') game_dir.pop_back();
+    std::vector<Routine> all;
+    for (const std::string& s : sources) parse_file(s, all);
+    // By address, a definition before a placeholder at the same address.
+    std::stable_sort(all.begin(), all.end(), [](const Routine& a, const Routine& b) {
+        return a.address != b.address ? a.address < b.address : a.placeholder < b.placeholder;
+    });
     std::vector<Routine> rs;
-    for (const std::string& s : sources) parse_file(s, rs);
-    std::sort(rs.begin(), rs.end(), [](const Routine& a, const Routine& b) { return a.address < b.address; });
-    std::map<std::string, const Routine*> names;
-    for (size_t i = 0; i < rs.size(); ++i) {
-        const Routine& r = rs[i];
-        const std::string where = r.file + ":" + std::to_string(r.line);
+    for (const Routine& r : all) {
+        const std::string where = r.where();
         if (r.address & 1) die(where, r.name + ": odd address $" + hex6(r.address));
         if (r.address >= 0x400000) die(where, r.name + ": address $" + hex6(r.address) + " is not below $400000");
-        if (i && rs[i - 1].address == r.address)
-            die(where, r.name + ": address $" + hex6(r.address) + " already belongs to " + rs[i - 1].name + " (" + rs[i - 1].file + ":" + std::to_string(rs[i - 1].line) + ")");
+        if (!rs.empty() && rs.back().address == r.address) {
+            const Routine& d = rs.back();
+            if (d.placeholder || !r.placeholder)
+                die(where, r.name + ": address $" + hex6(r.address) + " already belongs to " + d.name + " (" + d.where() + ")");
+            // A definition at a placeholder's address: it must keep the
+            // binding its callers were compiled against.
+            if (d.name != r.name || binding(d) != binding(r))
+                die(d.where(), shown(d) + " at $" + hex6(d.address) + " differs from the placeholder at " + where +
+                                   ", " + shown(r));
+            if (under(d.file, game_dir) && under(r.file, game_dir))
+                die(where, "the placeholder of hc_" + r.name + " $" + hex6(r.address) + " is stale: the routine is defined at " +
+                               d.where() + "; delete the placeholder");
+            continue;
+        }
+        rs.push_back(r);
+    }
+    std::map<std::string, const Routine*> names;
+    for (const Routine& r : rs) {
         auto [it, fresh] = names.emplace(r.name, &r);
-        if (!fresh) die(where, "the name " + r.name + " is already declared at " + it->second->file + ":" + std::to_string(it->second->line));
+        if (!fresh) die(r.where(), "the name " + r.name + " is already declared at " + it->second->where());
     }
 
     std::ostringstream h;
@@ -262,6 +352,17 @@ int main(int argc, char** argv)
 
     std::ostringstream c;
     c << "// Generated by qzgen from the QZ_ROUTINE declarations; do not edit.\n#include \"qz_routines.h\"\n\n";
+    std::ostringstream left;
+    for (const Routine& r : rs) {
+        if (!r.placeholder) continue;
+        std::string plist;
+        for (const Param& p : r.params) plist += (plist.empty() ? "" : ", ") + unnamed(p);
+        const std::string a = hex6(r.address);
+        c << r.ret << " hc_" << r.name << "(" << plist << ")\n{\n    qz::fatal(\"placeholder hc_" << r.name << " ($" << a
+          << "): routine not built yet\");\n}\n";
+        left << "$" << a << " hc_" << r.name << " " << r.where() << "\n";
+    }
+    if (!left.str().empty()) c << "\n";
     for (const Routine& r : rs) c << "void qzslot_" << hex6(r.address) << "() { qzr_" << hex6(r.address) << "::slot(); }\n";
     c << "\nextern \"C\" const QzCodeEntry qz_code_table[] = {\n";
     for (const Routine& r : rs) c << "    {0x" << hex6(r.address) << ", 0, &qzslot_" << hex6(r.address) << "},\n";
@@ -270,5 +371,8 @@ int main(int argc, char** argv)
 
     write_if_changed(out_h, h.str());
     write_if_changed(out_cpp, c.str());
+    const size_t slash = out_cpp.rfind('/');
+    write_if_changed((slash == std::string::npos ? std::string() : out_cpp.substr(0, slash + 1)) + "qz_placeholders.txt",
+                     left.str());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "tests/support/game_fiber.h"
 #include "tests/support/ram_fixture.h"
 #include "tests/support/rom_builder.h"
+#include "tests/support/rom_plants.h"
 
 namespace {
 
@@ -98,11 +99,9 @@ protected:
         g_bus.clear();
         vt::test::RomBuilder rom;
         rom.put32(0x70, 0x00FFE560);  // level-4 autovector: the RAM code
-        std::vector<std::uint8_t> templ;
-        for (int i = 0; i < 38; ++i) templ.push_back(std::uint8_t(0x11 + 7 * i));
-        rom.bytes(0x00B20C, templ);
+        vt::test::plant_raster_template(rom);
         rom.install();
-        ram.bytes(0xFFE560, templ);
+        ram.bytes(0xFFE560, vt::test::raster_template());
         qz::flow::g_regs = qz::flow::Regs{};
         qz::flow::g_regs.a7 = 0x00FFFF00;
         qz::flow::install(qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, nullptr,

@@ -99,6 +99,7 @@ TEST_F(RamTest, NullReferencesAndRomStoresAreFatal)
         {"long store at null + 8", [] { cell<std::uint32_t>(null_plus(8))->set(0); },
          "a store through a null reference (+$0008)"},
         {"hook read at address 0", [] { mem_read16(0); }, "a read through a null reference (+$0000)"},
+        {"byte hook read at address 0", [] { mem_read8(0); }, "a read through a null reference (+$0000)"},
         {"hook store at address 0", [] { mem_write32(0, 1); }, "a store through a null reference (+$0000)"},
         {"byte store into ROM", [] { cell_at<std::uint8_t>(0x000100)->set(0); },
          "a store into the ROM image at $000100"},
