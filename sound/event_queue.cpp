@@ -1,10 +1,10 @@
 #include "sound/event_queue.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "sound/chip_trace.h"
+#include "sound/sound_env.h"
 #include "sound/sound2.h"
 
 namespace {
@@ -25,14 +25,7 @@ std::FILE* s_dump = nullptr;
 void dump_open()
 {
     s_dump_settled = true;
-    const char* path = std::getenv("KESTRON_AUDIO_WRITEDUMP");
-    if (!path || !*path) return;
-    s_dump = std::fopen(path, "w");
-    if (!s_dump) {
-        std::fprintf(stderr, "[sound] KESTRON_AUDIO_WRITEDUMP: cannot write %s\n", path);
-        return;
-    }
-    std::setvbuf(s_dump, nullptr, _IOLBF, 1 << 16);
+    s_dump = snd_env_open_log("KESTRON_AUDIO_WRITEDUMP");
 }
 
 void dump_line(std::uint32_t stamp, std::uint8_t kind, std::uint8_t value)

@@ -5,6 +5,7 @@
 
 #include "sound/fm_chip.h"
 #include "sound/lowpass.h"
+#include "sound/sample_steps.h"
 
 namespace {
 
@@ -65,20 +66,13 @@ void ym2612_advance(std::uint32_t clocks)
     ensure_init();
     if (clocks == 0) return;
     FmChip& c = chip();
-    std::uint64_t rem = std::uint64_t(s_rem) + clocks;
-    while (rem >= k_ym_sample_clocks) {
-        rem -= k_ym_sample_clocks;
-        if (s_write >= k_ym_buffer_pairs) {
-            rem %= k_ym_sample_clocks;
-            break;
-        }
+    fm_step_samples(s_rem, clocks, k_ym_sample_clocks, s_write, k_ym_buffer_pairs, [&](std::size_t i) {
         std::int32_t out[2];
         c.generate(out, FmChip::Output::ym2612);
-        std::int16_t* pair = s_buf + 2 * s_write++;
+        std::int16_t* pair = s_buf + 2 * i;
         pair[0] = ym2612_scale_filter(out[0], s_prev_in[0], s_prev_out[0]);
         pair[1] = ym2612_scale_filter(out[1], s_prev_in[1], s_prev_out[1]);
-    }
-    s_rem = std::uint32_t(rem);
+    });
 }
 
 std::size_t ym2612_render(std::int16_t* out, std::size_t n)
