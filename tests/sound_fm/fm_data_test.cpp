@@ -61,101 +61,78 @@ std::vector<Span> bounds(std::initializer_list<uint32_t> edges) {
     return v;
 }
 
-Check whole_check(double corr, double level) {
+// Spans that must reach a correlation and (when given) a level.
+Check corr_level(std::vector<Span> spans, double corr, double level = -1) {
     Check c;
-    c.spans = whole();
+    c.spans = std::move(spans);
     c.corr = corr;
     c.level = level;
     return c;
 }
 
+// Spans of which a share of the values must be identical.
+Check identical(std::vector<Span> spans, double share) {
+    Check c;
+    c.spans = std::move(spans);
+    c.identical = share;
+    return c;
+}
+
+Check at_lags(Check c, std::vector<int> lags) {
+    c.lags = std::move(lags);
+    return c;
+}
+
 // The README's table of checks per program.
 std::vector<Program> programs() {
-    std::vector<Program> p;
-    auto add = [&](const char* name, std::vector<Check> checks) { p.push_back({name, std::move(checks)}); };
-    Check ident;
-    ident.identical = 0.99;
-
-    Check notes = ident;
-    notes.spans = every(400, 5000, 4400, 9);
-    add("pitch", {whole_check(0.9999, 0.05), notes});
-    for (const char* alg : {"alg0", "alg1", "alg2", "alg3", "alg4", "alg5", "alg6", "alg7", "alg7_clip"})
-        add(alg, {whole_check(0.999, 0.1)});
-    add("alg0_hot", {whole_check(0.99, 0.1)});
-
+    const std::vector<Span> all = whole();
     Check fb_level;
-    fb_level.spans = whole();
+    fb_level.spans = all;
     fb_level.level = 0.05;
-    Check fb_spans;
-    fb_spans.spans = every(400, 4000, 4000, 8);
-    fb_spans.corr = 0.999;
-    add("feedback", {fb_level, fb_spans});
-
-    for (const char* env : {"env_attack", "env_decay", "env_sustain", "env_release", "env_keyscale"})
-        add(env, {whole_check(0.999, 0.1)});
-
-    Check steps = ident;
-    steps.spans = every(400, 1600, 1600, 24);
-    add("tl_steps", {whole_check(0.9999, 0.05), steps});
-
-    Check shapes;
-    shapes.spans = every(400, 13500, 13500, 8);
-    shapes.corr = 0.99;
-    shapes.level = 0.5;
-    add("ssg_eg", {shapes});
-    add("ssg_eg_ar22", {shapes});
-    Check alt = shapes;
-    alt.spans = every(400, 5200, 5200, 15);
-    add("ssg_alt_ar", {alt});
-
-    Check rates;
-    rates.spans = bounds({1000, 17000, 28500, 39100, 49100, 58400, 65000, 67500, 70000});
-    rates.corr = 0.999;
-    add("lfo_rate", {rates});
-    Check depths;
-    depths.spans = every(1000, 9000, 9000, 11);
-    depths.corr = 0.999;
-    add("lfo_pm_depth", {depths});
-    add("lfo_pm_wrap", {whole_check(0.999, 0.1)});
-    Check am;
-    am.spans = bounds({1000, 10000, 19000, 28000, 31000, 35000, 39000, 43000});
-    am.corr = 0.999;
-    am.level = 0.1;
-    add("lfo_am", {am});
-
-    Check pans = ident;
-    pans.spans = every(410, 3000, 2980, 5);
+    Check pans = identical(every(410, 3000, 2980, 5), 0.99);
     pans.per_side = true;
-    add("panning", {whole_check(0.999, 0.05), pans});
-
-    Check ch3;
-    ch3.spans = every(400, 4000, 4000, 6);
-    ch3.corr = 0.995;
-    ch3.level = 0.1;
-    add("ch3_special", {ch3});
-
-    Check dac_now = ident;
-    dac_now.corr = 0.9999;
-    dac_now.spans = {{400, 3397}, {17404, 20397}, {28400, 29400}};
-    Check dac_early = dac_now;
+    Check dac = identical({{400, 3397}, {17404, 20397}, {28400, 29400}}, 0.99);
+    dac.corr = 0.9999;
+    Check dac_early = dac;
     dac_early.spans = {{3400, 17404}, {20400, 28400}};
-    dac_early.lags = {-3, 0};
-    add("dac", {dac_now, dac_early});
-
-    add("retrigger", {whole_check(0.999, 0.1)});
-    add("retrigger_ar31", {whole_check(0.999, 0.1)});
-
-    Check before, after, change;
-    before.spans = {{400, 8000}};
-    before.corr = 0.999;
-    before.level = 0.1;
-    after = before;
-    after.spans = {{56100, 64000}};
-    change.spans = bounds({8000, 10000, 16000, 22000, 28000, 34000, 40000, 46000, 54000});
-    change.corr = 0.98;
-    change.lags = {0, -1};
-    add("reg_change", {before, change, after});
-    return p;
+    const Check ssg = corr_level(every(400, 13500, 13500, 8), 0.99, 0.5);
+    const Check plain = corr_level(all, 0.999, 0.1);
+    return {
+        {"pitch", {corr_level(all, 0.9999, 0.05), identical(every(400, 5000, 4400, 9), 0.99)}},
+        {"alg0", {plain}},
+        {"alg1", {plain}},
+        {"alg2", {plain}},
+        {"alg3", {plain}},
+        {"alg4", {plain}},
+        {"alg5", {plain}},
+        {"alg6", {plain}},
+        {"alg7", {plain}},
+        {"alg0_hot", {corr_level(all, 0.99, 0.1)}},
+        {"alg7_clip", {plain}},
+        {"feedback", {fb_level, corr_level(every(400, 4000, 4000, 8), 0.999)}},
+        {"env_attack", {plain}},
+        {"env_decay", {plain}},
+        {"env_sustain", {plain}},
+        {"env_release", {plain}},
+        {"env_keyscale", {plain}},
+        {"tl_steps", {corr_level(all, 0.9999, 0.05), identical(every(400, 1600, 1600, 24), 0.99)}},
+        {"ssg_eg", {ssg}},
+        {"ssg_eg_ar22", {ssg}},
+        {"ssg_alt_ar", {corr_level(every(400, 5200, 5200, 15), 0.99, 0.5)}},
+        {"lfo_rate", {corr_level(bounds({1000, 17000, 28500, 39100, 49100, 58400, 65000, 67500, 70000}), 0.999)}},
+        {"lfo_pm_depth", {corr_level(every(1000, 9000, 9000, 11), 0.999)}},
+        {"lfo_pm_wrap", {plain}},
+        {"lfo_am", {corr_level(bounds({1000, 10000, 19000, 28000, 31000, 35000, 39000, 43000}), 0.999, 0.1)}},
+        {"panning", {corr_level(all, 0.999, 0.05), pans}},
+        {"ch3_special", {corr_level(every(400, 4000, 4000, 6), 0.995, 0.1)}},
+        {"dac", {dac, at_lags(dac_early, {-3, 0})}},
+        {"retrigger", {plain}},
+        {"retrigger_ar31", {plain}},
+        {"reg_change",
+         {corr_level({{400, 8000}}, 0.999, 0.1),
+          at_lags(corr_level(bounds({8000, 10000, 16000, 22000, 28000, 34000, 40000, 46000, 54000}), 0.98), {0, -1}),
+          corr_level({{56100, 64000}}, 0.999, 0.1)}},
+    };
 }
 
 struct Recording {
