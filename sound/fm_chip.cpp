@@ -443,10 +443,18 @@ void FmChip::key_latch(unsigned ch) {
     refresh_idle(ch);
 }
 
+// The envelope clock steps at which the operator's level moves (with its
+// key unchanged): none once it rests at full attenuation, where every step
+// leaves it (without SSG-EG).
+inline uint64_t FmChip::moves(const Op& o) {
+    const bool at_rest = o.state == kRelease && o.level == 0x3FF && !(o.ssg & 8) && !o.ssg_on;
+    return at_rest ? 0 : g_tab.eg_moves[o.rate[o.state]];
+}
+
 // The envelope clock steps at which some operator of the channel moves.
 void FmChip::find_moving(unsigned ch) {
     moving_[ch] = 0;
-    for (const Op& o : ch_[ch].op) moving_[ch] |= g_tab.eg_moves[o.rate[o.state]];
+    for (const Op& o : ch_[ch].op) moving_[ch] |= moves(o);
 }
 
 // Whether the channel's envelope steps without a clock leave it as it is.
@@ -623,8 +631,7 @@ void FmChip::generate(int32_t* out, Output stage) {
             Op& o = c.op[k];
             const unsigned nkon = (latch >> k) & 1;
             const unsigned bit = 1u << k;
-            if ((c.quiet & bit) && nkon == o.kon && (step == kNoEgStep || !t.eg_inc[o.rate[o.state]][step]))
-                continue;
+            if ((c.quiet & bit) && nkon == o.kon && !(moves(o) & clock[i & 1])) continue;
             bool caught_up = false;  // restarted on the sample before
             if (early && k != 0 && nkon != o.kon) {
                 caught_up = eg_step(o, nkon, kNoEgStep);

@@ -106,6 +106,7 @@ private:
     bool eg_step(Op& o, unsigned nkon, unsigned step) const;
     static bool ssg_latch(Op& o);
     void key_latch(unsigned ch);
+    static uint64_t moves(const Op& o);
     void find_moving(unsigned ch);
     void refresh_idle(unsigned ch);
 

@@ -692,6 +692,37 @@ TEST(FmChip, SaveAndRestoreContinuesSampleForSample) {
     }
 }
 
+// A chip reloaded from its own image before every sample (which drops what
+// it keeps only to skip work, so that it takes every step in full) plays
+// exactly as one that runs on, through key-ons, key-offs and operators
+// coming to rest.
+TEST(FmChip, ReloadedChipPlaysAsOneThatRunsOn) {
+    Fm a, b;
+    for (Fm* f : {&a, &b}) {
+        busy_program(*f);
+        for (unsigned ch = 0; ch < 6; ++ch)
+            for (unsigned op = 0; op < 4; ++op) f->op_reg(ch, op, 0x80, static_cast<uint8_t>(0x30 | (ch + 9)));
+    }
+    std::vector<uint8_t> img;
+    for (size_t n = 0; n < 24000; ++n) {
+        b.chip.save(img);
+        ASSERT_TRUE(b.chip.load(img));
+        if (n % 6000 == 1500 || n % 6000 == 4500) {
+            const unsigned mask = n % 6000 == 1500 ? 0x0 : 0xF;
+            for (unsigned ch = 0; ch < 6; ++ch) {
+                a.key(ch, mask);
+                b.key(ch, mask);
+            }
+        }
+        int32_t x[2], y[2];
+        a.chip.generate(x, FmChip::Output::ym2612);
+        b.chip.generate(y, FmChip::Output::ym2612);
+        ASSERT_EQ(x[0], y[0]) << n;
+        ASSERT_EQ(x[1], y[1]) << n;
+    }
+    EXPECT_EQ(a.chip.save(), b.chip.save());
+}
+
 TEST(FmChip, DamagedImagesAreRefusedAndChangeNothing) {
     Fm a;
     busy_program(a);
