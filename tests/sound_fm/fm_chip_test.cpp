@@ -349,6 +349,34 @@ TEST(FmChip, LfoAmplitudeModulation) {
     }
 }
 
+// AM attenuates by its full depth while the LFO is stopped (its position
+// is held at 0, where the AM triangle is at its deepest): AMS 3 by 126
+// envelope steps (11.8 dB), AMS 1 by 15 (1.4 dB). Started, the LFO begins
+// there and reaches no attenuation half a cycle later.
+TEST(FmChip, AmWithTheLfoStoppedAttenuatesByTheFullDepth) {
+    auto peak_db = [](uint8_t ams, bool am_on, bool lfo, size_t from, size_t n) {
+        Fm fm;
+        fm.voice(0, 7);
+        fm.w(0, 0x22, lfo ? 0x08 : 0x00);  // slowest LFO: 128 x 108 samples a cycle
+        fm.ch_reg(0, 0xB4, static_cast<uint8_t>(0xC0 | ams << 4));
+        fm.op_reg(0, 0, 0x60, am_on ? 0x80 : 0x00);
+        fm.probe_tone(0);
+        fm.key(0, 0x1);
+        fm.run(from);
+        auto v = fm.run(n);
+        int hi = 0;
+        for (int x : v) hi = std::max(hi, std::abs(x));
+        return 20 * std::log10(hi / 8192.0);
+    };
+    const double plain = peak_db(3, false, false, 100, 2000);
+    EXPECT_NEAR(plain - peak_db(3, true, false, 100, 2000), 126 * 0.09375, 0.1);
+    EXPECT_NEAR(plain - peak_db(1, true, false, 100, 2000), 15 * 0.09375, 0.1);
+    EXPECT_NEAR(plain - peak_db(0, true, false, 100, 2000), 0, 0.05);
+    // Running: deepest at the start, none half a cycle on.
+    EXPECT_NEAR(plain - peak_db(3, true, true, 100, 100), 126 * 0.09375, 0.3);
+    EXPECT_NEAR(plain - peak_db(3, true, true, 64 * 108 - 50, 100), 0, 0.3);
+}
+
 // Frequency from the first and last rising zero crossings of a window,
 // interpolated between samples.
 double measured_hz(const std::vector<int>& v, size_t from, size_t n) {
@@ -394,6 +422,30 @@ TEST(FmChip, LfoPhaseModulation) {
     for (auto [lo, hi] : {range(0, true), range(7, false)}) {
         EXPECT_NEAR(lo / f, 1.0, 0.0005);
         EXPECT_NEAR(hi / f, 1.0, 0.0005);
+    }
+}
+
+// The steps of PM within an LFO quarter: at F-number 1200 the positions
+// 0..7 raise the pitch by 0, 0, 27, 39, 53, 53, 66, 79 cents at PMS 7 and
+// by 0, 0, 13, 20, 27, 27, 33, 40 at PMS 6 (each position lasts four LFO
+// steps, 432 samples at the slowest rate).
+TEST(FmChip, PhaseModulationStepsWithinAQuarter) {
+    const double want[2][8] = {{0, 0, 27, 39, 53, 53, 66, 79}, {0, 0, 13, 20, 27, 27, 33, 40}};
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t pms = row == 0 ? 7 : 6;
+        SCOPED_TRACE(static_cast<int>(pms));
+        Fm fm;
+        fm.voice(0, 7);
+        fm.w(0, 0x22, 0x08);
+        fm.ch_reg(0, 0xB4, static_cast<uint8_t>(0xC0 | pms));
+        fm.freq(0, 1200, 7);
+        fm.key(0, 0x1);
+        auto v = fm.run(8 * 432);
+        const double f0 = expected_hz(1200, 7, 1);
+        for (int k = 0; k < 8; ++k) {
+            const double cents = 1200 * std::log2(measured_hz(v, 432 * k + 40, 352) / f0);
+            EXPECT_NEAR(cents, want[row][k], 1.0) << "position " << k;
+        }
     }
 }
 
@@ -443,6 +495,67 @@ TEST(FmChip, SsgEnvelopeShapes) {
     EXPECT_TRUE(second_pass_rises(0xA));
 }
 
+// SSG-EG shape 8 (repeated decay) restarts the operator's phase at 0 on
+// each repeat, as a key-on does: every pass begins with the samples the
+// note began with.
+TEST(FmChip, SsgShapeEightRestartsThePhaseOnEachRepeat) {
+    Fm fm;
+    fm.voice(0, 7);
+    fm.op_reg(0, 0, 0x60, 16);    // one pass in about 4,000 samples
+    fm.op_reg(0, 0, 0x80, 0xFF);
+    fm.op_reg(0, 0, 0x90, 0x08);
+    fm.freq(0, 1000, 5);          // about 65 samples a period
+    fm.key(0, 0x1);
+    const auto v = fm.run(40000);
+    // The note's first samples: phase 0 (code 0), then the rise.
+    size_t start = 0;
+    while (std::abs(v[start + 1]) < 500) ++start;
+    ASSERT_EQ(v[start], 0);
+    // A pass ends at -48 dB (a code or two); the next begins as the note did.
+    int repeats = 0;
+    for (size_t i = start + 100; i + 8 < v.size(); ++i) {
+        bool quiet = true;
+        for (size_t j = i - 16; j < i; ++j) quiet &= std::abs(v[j]) <= 100;
+        if (!quiet || std::abs(v[i + 1]) < 500) continue;
+        ++repeats;
+        SCOPED_TRACE(i);
+        for (size_t j = 0; j <= 8; ++j) EXPECT_NEAR(v[i + j], v[start + j], 0.05 * std::abs(v[start + j]) + 32);
+        i += 100;
+    }
+    EXPECT_GE(repeats, 8);
+}
+
+// The F-number high-byte latch ($A4-$A6) is one for both parts: a part 2
+// write between channel 1's $A4 and $A0 gives channel 1 the block of the
+// part 2 write (F-number 617: block 6, 1002.98 Hz, not block 4, 250.75 Hz).
+TEST(FmChip, HighByteLatchIsSharedByBothParts) {
+    Fm fm;
+    fm.voice(0, 7);
+    fm.ch_reg(0, 0xA4, (4 << 3) | (617 >> 8));
+    fm.ch_reg(3, 0xA4, (6 << 3) | (617 >> 8));
+    fm.ch_reg(0, 0xA0, 617 & 0xFF);
+    fm.key(0, 0x1);
+    auto v = fm.run(53267);
+    EXPECT_NEAR(measured_hz(v, 100, 53000), 1002.98, 0.02);
+}
+
+// The DAC, enabled before any data was written, puts out code 0.
+TEST(FmChip, DacPutsOutCodeZeroBeforeItsFirstData) {
+    FmChip chip;
+    chip.write(0, 0x2B);
+    chip.write(1, 0x80);
+    int32_t s[2];
+    chip.generate(s, FmChip::Output::ym3438);
+    EXPECT_EQ(s[0], 0);
+    EXPECT_EQ(s[1], 0);
+    chip.generate(s, FmChip::Output::ym2612);
+    EXPECT_EQ(s[0], 24 * 32);
+    chip.write(0, 0x2A);
+    chip.write(1, 0x00);
+    chip.generate(s, FmChip::Output::ym3438);
+    EXPECT_EQ(s[0], -256 * 32);
+}
+
 TEST(FmChip, ChannelThreeSpecialModeGivesEachOperatorItsFrequency) {
     // $A2 600, $A9 (S1) 700, $AA (S2) 800, $A8 (S3) 900; S4 keeps $A2.
     const unsigned main_f = 600, per_op[4] = {700, 800, 900, main_f};
@@ -466,19 +579,22 @@ TEST(FmChip, ChannelThreeSpecialModeGivesEachOperatorItsFrequency) {
     }
 }
 
+// The YM2612's ladder: per channel and side, a routed code comes out 4
+// codes up when it is 0 or more and 3 codes down when negative; so a reset
+// chip (six channels at code 0) sits 24 codes, 768 in the output's scale
+// (code x 32), above zero on each side, where the YM3438 is silent.
 TEST(FmChip, LadderStageOffsetAgainstTheCleanStage) {
     FmChip a, b;
     int32_t sa[2], sb[2];
     for (int i = 0; i < 4000; ++i) {
         a.generate(sa, FmChip::Output::ym2612);
         b.generate(sb, FmChip::Output::ym3438);
-        // Idle: six silent channels each sit one DAC step above zero.
-        ASSERT_EQ(sa[0], 6 * 32);
-        ASSERT_EQ(sa[1], 6 * 32);
+        ASSERT_EQ(sa[0], 24 * 32);
+        ASSERT_EQ(sa[1], 24 * 32);
         ASSERT_EQ(sb[0], 0);
         ASSERT_EQ(sb[1], 0);
     }
-    // A sine on one channel: the ladder adds one step to non-negative codes.
+    // A sine on one channel beside five silent ones.
     Fm x, y;
     for (Fm* f : {&x, &y}) {
         f->voice(0, 7);
@@ -487,9 +603,42 @@ TEST(FmChip, LadderStageOffsetAgainstTheCleanStage) {
     }
     x.stage = FmChip::Output::ym2612;
     auto vx = x.run(2000), vy = y.run(2000);
+    int below = 0;
     for (size_t i = 0; i < vx.size(); ++i) {
-        ASSERT_EQ(vx[i] - vy[i], 5 * 32 + (vy[i] >= 0 ? 32 : 0));
+        ASSERT_EQ(vx[i] - vy[i], 5 * 4 * 32 + (vy[i] >= 0 ? 4 * 32 : -3 * 32));
+        below += vy[i] < 0;
     }
+    EXPECT_GT(below, 900);
+}
+
+// A channel panned away from a side still drives the ladder there: 4 codes
+// of its code's sign, +4 or -4.
+TEST(FmChip, ChannelPannedOffASideLeavesTheLadderSignalThere) {
+    Fm x, y;
+    for (Fm* f : {&x, &y}) {
+        f->voice(0, 7);
+        f->ch_reg(0, 0xB4, 0x80);  // left only
+        f->freq(0, 1000, 4);
+        f->key(0, 0x1);
+    }
+    int32_t sx[2], sy[2];
+    int plus = 0, minus = 0;
+    double energy = 0;
+    for (int i = 0; i < 4000; ++i) {
+        x.chip.generate(sx, FmChip::Output::ym2612);
+        y.chip.generate(sy, FmChip::Output::ym3438);
+        ASSERT_EQ(sy[1], 0);
+        const int32_t sign = sy[0] >= 0 ? 4 : -4;  // the channel's code, seen on the left of the clean stage
+        ASSERT_EQ(sx[1], 5 * 4 * 32 + sign * 32);
+        ASSERT_EQ(sx[0], 5 * 4 * 32 + (sy[0] >= 0 ? sy[0] + 4 * 32 : sy[0] - 3 * 32));
+        plus += sign > 0;
+        minus += sign < 0;
+        energy += double(sx[1] - 5 * 4 * 32) * (sx[1] - 5 * 4 * 32);
+    }
+    EXPECT_GT(plus, 1900);
+    EXPECT_GT(minus, 1900);
+    // +-4 codes: -36.1 dB re 8192.
+    EXPECT_NEAR(10 * std::log10(energy / 4000 / (8192.0 * 8192.0)), -36.1, 0.05);
 }
 
 // A busy program touching every part of the chip.
@@ -543,6 +692,37 @@ TEST(FmChip, SaveAndRestoreContinuesSampleForSample) {
     }
 }
 
+// A chip reloaded from its own image before every sample (which drops what
+// it keeps only to skip work, so that it takes every step in full) plays
+// exactly as one that runs on, through key-ons, key-offs and operators
+// coming to rest.
+TEST(FmChip, ReloadedChipPlaysAsOneThatRunsOn) {
+    Fm a, b;
+    for (Fm* f : {&a, &b}) {
+        busy_program(*f);
+        for (unsigned ch = 0; ch < 6; ++ch)
+            for (unsigned op = 0; op < 4; ++op) f->op_reg(ch, op, 0x80, static_cast<uint8_t>(0x30 | (ch + 9)));
+    }
+    std::vector<uint8_t> img;
+    for (size_t n = 0; n < 24000; ++n) {
+        b.chip.save(img);
+        ASSERT_TRUE(b.chip.load(img));
+        if (n % 6000 == 1500 || n % 6000 == 4500) {
+            const unsigned mask = n % 6000 == 1500 ? 0x0 : 0xF;
+            for (unsigned ch = 0; ch < 6; ++ch) {
+                a.key(ch, mask);
+                b.key(ch, mask);
+            }
+        }
+        int32_t x[2], y[2];
+        a.chip.generate(x, FmChip::Output::ym2612);
+        b.chip.generate(y, FmChip::Output::ym2612);
+        ASSERT_EQ(x[0], y[0]) << n;
+        ASSERT_EQ(x[1], y[1]) << n;
+    }
+    EXPECT_EQ(a.chip.save(), b.chip.save());
+}
+
 TEST(FmChip, DamagedImagesAreRefusedAndChangeNothing) {
     Fm a;
     busy_program(a);
@@ -565,10 +745,10 @@ TEST(FmChip, DamagedImagesAreRefusedAndChangeNothing) {
     auto version = img;
     version[4] = 9;
     bad.push_back(version);
-    auto atten = img;  // last operator's envelope level beyond 10 bits
-    atten[atten.size() - 4] = 0xFF;
-    atten[atten.size() - 5] = 0xFF;
-    bad.push_back(atten);
+    auto level = img;  // last operator's envelope level beyond 10 bits
+    level[level.size() - 4] = 0xFF;
+    level[level.size() - 5] = 0xFF;
+    bad.push_back(level);
     auto state = img;  // last operator's envelope phase
     state[state.size() - 3] = 7;
     bad.push_back(state);
@@ -578,7 +758,29 @@ TEST(FmChip, DamagedImagesAreRefusedAndChangeNothing) {
         EXPECT_EQ(b.chip.save(), before);
     }
     EXPECT_FALSE(b.chip.load(nullptr, 10));
+
+    // Every byte of the image set to values out of most fields' ranges: an
+    // image is either refused whole, the chip unchanged, or taken whole, the
+    // chip then saving exactly that image.
+    int refused = 0;
+    const FmChip pristine = b.chip;
+    for (size_t i = 8; i < img.size(); ++i)
+        for (uint8_t v : {uint8_t{0xFF}, uint8_t{0x80}, uint8_t{0x10}}) {
+            auto damaged = img;
+            damaged[i] = v;
+            if (damaged == img) continue;
+            SCOPED_TRACE(testing::Message() << "byte " << i << " = " << int(v));
+            FmChip c = pristine;
+            if (c.load(damaged)) {
+                EXPECT_EQ(c.save(), damaged);
+            } else {
+                ++refused;
+                EXPECT_EQ(c.save(), before);
+            }
+        }
+    EXPECT_GT(refused, 300);
     EXPECT_TRUE(b.chip.load(img));
+    EXPECT_EQ(b.chip.save(), img);
 }
 
 TEST(FmChip, InstancesAreDeterministicAndResetIsComplete) {
@@ -591,7 +793,7 @@ TEST(FmChip, InstancesAreDeterministicAndResetIsComplete) {
     EXPECT_EQ(a.chip.save(), FmChip().save());
     int32_t s[2];
     a.chip.generate(s, FmChip::Output::ym2612);
-    EXPECT_EQ(s[0], 192);
+    EXPECT_EQ(s[0], 24 * 32);
     // Writes to ports beyond 3 are ignored.
     Fm c;
     for (int p = 4; p < 256; ++p) c.chip.write(static_cast<uint8_t>(p), 0x28);
