@@ -166,8 +166,8 @@ TEST_F(VIntList, UnlinkFreeReturnsTheJobAndKeepsItsLinks)
     EXPECT_EQ(ram.get8(k_vint_lock), 1);
 }
 
-// The lock is one higher while the list is being edited: a broken link met
-// there ends the run with it raised.
+// The lock is one higher while the list is being edited: a link into the
+// ROM image met there ends the run with it raised.
 TEST_F(VIntList, TheLockIsRaisedDuringTheEdit)
 {
     for (std::uint32_t routine : {k_new, k_unlink_free}) {
@@ -175,7 +175,7 @@ TEST_F(VIntList, TheLockIsRaisedDuringTheEdit)
         SetUp();
         vint_list({J1, J2});
         free_list({blk(9)});
-        ram.put16(routine == k_new ? k_vtail + 4 : J2 + 4, 0);  // a link of 0 in the edit's way
+        ram.put16(routine == k_new ? k_vtail + 4 : J2 + 4, 0x0100);  // names $000100
         ram.put8(k_vint_lock, 1);
         Cpu in;
         in.a[0] = k_job;
@@ -183,7 +183,7 @@ TEST_F(VIntList, TheLockIsRaisedDuringTheEdit)
         char tail[32];
         std::snprintf(tail, sizeof tail, "%06X\\)\nVIntLock 2\n$", routine);
         std::string re = "^";
-        re += fatal_line("a store through a null reference (+$0006)");
+        re += fatal_line("a store into the ROM image at $000106");
         re += tail;
         EXPECT_EXIT(
             {
