@@ -118,15 +118,7 @@ TEST_F(Multi, TooFewFreeBlocksChangeOnlyD0)
             SetUp();
             plant();
             ram.put8(k_free_count, std::uint8_t(c.free));
-            const std::vector<std::uint8_t> before = ram.get(0xFFAD52, 0xDEAC - 0xAD52);
-            const Cpu in = creating(c.n);
-            const RunResult r = run(routine, in);
-            Cpu want = in;
-            want.d[0] = 0xFFFFFFFF;
-            want.cc("XN---");
-            EXPECT_TRUE(same_cpu(want, r.cpu));
-            EXPECT_EQ(ram.get(0xFFAD52, 0xDEAC - 0xAD52), before);
-            EXPECT_EQ(free_count(), c.free);
+            expect_refused(routine, creating(c.n));
         }
 }
 

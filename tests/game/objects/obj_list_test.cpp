@@ -199,19 +199,12 @@ TEST_F(ObjList, NewObjectOnAnEmptyPoolChangesNothingButD0)
         SetUp();
         main_list({A});
         free_list({blk(5)}, 0);
-        const std::vector<std::uint8_t> before = ram.get(0xFFAD52, 0xDEAC - 0xAD52);
         Cpu in;
         in.a[0] = k_job;
         in.a[1] = 0x1111;
         in.a[6] = 0x6666;
         in.cc("X-Z--");
-        const RunResult r = run(routine, in);
-        Cpu want = in;
-        want.d[0] = 0xFFFFFFFF;
-        want.cc("XN---");
-        EXPECT_TRUE(same_cpu(want, r.cpu));
-        EXPECT_EQ(ram.get(0xFFAD52, 0xDEAC - 0xAD52), before);
-        EXPECT_EQ(free_count(), 0);
+        expect_refused(routine, in);
     }
 }
 

@@ -81,6 +81,19 @@ std::vector<std::uint32_t> ObjTest::free_blocks(int n)
     return out;
 }
 
+void ObjTest::expect_refused(std::uint32_t routine, const Cpu& in)
+{
+    const std::vector<std::uint8_t> before = ram.get(k_free_head, 0xDEAC - 0xAD52);
+    const std::uint8_t count = free_count();
+    const RunResult r = run(routine, in);
+    Cpu want = in;
+    want.d[0] = 0xFFFFFFFF;
+    want.sr = std::uint16_t((in.sr & ~0x0F) | 0x08);
+    EXPECT_TRUE(same_cpu(want, r.cpu));
+    EXPECT_EQ(ram.get(k_free_head, 0xDEAC - 0xAD52), before);
+    EXPECT_EQ(free_count(), count);
+}
+
 void ObjTest::on_run(std::uint32_t object, std::function<void()> action) { g_actions[object] = std::move(action); }
 
 const std::vector<JobEntry>& ObjTest::jobs() { return g_jobs; }

@@ -45,6 +45,10 @@ protected:
     // The first n blocks of the free list.
     std::vector<std::uint32_t> free_blocks(int n);
     std::uint8_t free_count() { return ram.get8(k_free_count); }
+    // Runs a creation that must be refused: D0 = -1 with N set (V, C
+    // clear, X kept), every other register, the pool and the lists as they
+    // were.
+    void expect_refused(std::uint32_t routine, const Cpu& in);
 
     // The action run when a stand-in handler is entered for this object.
     void on_run(std::uint32_t object, std::function<void()> action);

@@ -132,17 +132,10 @@ TEST_F(VIntList, NewJobOnAnEmptyPoolChangesNothingButD0)
         vint_list({J1});
         free_list({blk(9)}, 0);
         ram.put8(k_vint_lock, 3);
-        const std::vector<std::uint8_t> before = ram.get(0xFFAD52, 0xDEAC - 0xAD52);
         Cpu in = numbered();
         in.cc("X-Z--");
-        const RunResult r = run(routine, in);
-        Cpu want = in;
-        want.d[0] = 0xFFFFFFFF;
-        want.cc("XN---");
-        EXPECT_TRUE(same_cpu(want, r.cpu));
-        EXPECT_EQ(ram.get(0xFFAD52, 0xDEAC - 0xAD52), before);
+        expect_refused(routine, in);
         EXPECT_EQ(ram.get8(k_vint_lock), 3);
-        EXPECT_EQ(free_count(), 0);
     }
 }
 
