@@ -53,8 +53,8 @@ void refuse_no_blocks(const char* routine, u16 n)
     if (n == 0) qz::fatal("%s: %u blocks: an object takes at least its record", routine, unsigned(n));
 }
 
-// Lowers the free count by D7.b; false, the count as before, when fewer
-// were free (the caller goes on to Obj_NewMultiFail).
+// Lowers the free count by D7.b; false when fewer were free, the count
+// then wrapped until Obj_NewMultiFail, where the caller goes on, adds them back.
 bool take_count(u8 n)
 {
     const u8 count = ObjPoolFreeCount();
