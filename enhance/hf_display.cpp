@@ -6,6 +6,9 @@ void hf_display_begin() {}
 void hf_display_line(int) {}
 void hf_display_end() {}
 
+// The owner is not kept yet: nothing is drawn in between logic frames.
+void hf_spr_owner(std::uint32_t owner) { ENH_HOOK(hf_spr_owner(owner)); }
+
 void hf_spr_add(std::uint16_t node) { ENH_HOOK(hf_spr_add(node)); }
 
 void hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first)

@@ -20,6 +20,9 @@ struct HfWalkNode {
 };
 static_assert(sizeof(HfWalkNode) == 12);
 
+// The object whose sprites are added next (its 32-bit address; 0 = none),
+// named by the main object list's walk before each object runs.
+void hf_spr_owner(std::uint32_t owner);
 // A sprite node just added (its short address).
 void hf_spr_add(std::uint16_t node);
 // A node the sprite-table build walks: its short address, position and the

@@ -81,6 +81,8 @@ void HookFakes::spr_host_table_cleared() { note("spr_host_table_cleared"); }
 
 void HookFakes::spr_host_cover() { note("spr_host_cover"); }
 
+void HookFakes::hf_spr_owner(std::uint32_t owner) { note("hf_spr_owner", {owner}); }
+
 void HookFakes::hf_spr_add(std::uint16_t node) { note("hf_spr_add", {node}); }
 
 void HookFakes::hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first)

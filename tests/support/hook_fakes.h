@@ -56,6 +56,7 @@ public:
     void spr_host_table_sent() override;
     void spr_host_table_cleared() override;
     void spr_host_cover() override;
+    void hf_spr_owner(std::uint32_t owner) override;
     void hf_spr_add(std::uint16_t node) override;
     void hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first) override;
     void hf_spr_walk_end(int end) override;

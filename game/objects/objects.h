@@ -1,0 +1,136 @@
+// The object pool and the object lists: the 90-byte pool block, the object
+// record both lists hold, their sentinels, the pool's free list and count,
+// and the pool and link steps that the pool and list routines (and later
+// code that takes or returns blocks inline) share. Every cell is big-endian
+// game memory (qz::mem).
+#pragma once
+#include "runtime/flow.h"
+#include "runtime/game_mem.h"
+#include "runtime/qz_types.h"
+
+// One of the pool's 140 blocks. While free, +0 links to the next free
+// block; while owned, the layout is the owner's.
+struct PoolBlock {
+    qz::mem<u16> link;
+    qz::mem<u8> data[88];
+};
+static_assert(sizeof(PoolBlock) == 90);
+
+// The first block of every object of the main or the V-int object list.
+struct ObjRecord {
+    qz::mem<u32> handler;    // the routine run at the object's turn
+    qz::mem<u16> prev;       // 0: in no list
+    qz::mem<u16> next;
+    qz::mem<u16> blocks[8];  // a multi-block object's other blocks, 0 = none
+    qz::mem<u8> data[66];    // the layout of the object's kind
+};
+static_assert(sizeof(ObjRecord) == 90);
+
+// A list's fixed end: a record's header and nothing more (the head uses
+// only next, the tail only handler and prev). The link steps below see
+// every neighbour, sentinel or record, through this header.
+struct ObjSentinel {
+    qz::mem<u32> handler;
+    qz::mem<u16> prev;
+    qz::mem<u16> next;
+};
+static_assert(sizeof(ObjSentinel) == 8);
+
+inline constexpr u32 k_pool_first = 0xFFFFAD54;
+inline constexpr u16 k_pool_blocks = 140;
+
+inline constexpr u32 k_obj_list_head = 0xFFFFDE8C;
+inline constexpr u32 k_obj_list_tail = 0xFFFFDE94;
+inline constexpr u32 k_obj_list_end = 0x000088BE;  // the tail's handler, hc_Obj_ListEnd
+inline constexpr u32 k_vint_list_head = 0xFFFFDE9C;
+inline constexpr u32 k_vint_list_tail = 0xFFFFDEA4;
+inline constexpr u32 k_vint_list_end = 0x00008B22;  // the tail's handler, hc_VIntObj_ListEnd
+
+inline ObjSentinel& ObjListHead() { return *at<ObjSentinel>(k_obj_list_head); }
+inline ObjSentinel& ObjListTail() { return *at<ObjSentinel>(k_obj_list_tail); }
+inline ObjSentinel& VIntObjListHead() { return *at<ObjSentinel>(k_vint_list_head); }
+inline ObjSentinel& VIntObjListTail() { return *at<ObjSentinel>(k_vint_list_tail); }
+
+// The handle of the block the next allocation returns.
+inline qz::mem<u16>& ObjPoolFreeHead() { return *at<qz::mem<u16>>(0xFFAD52); }
+// Free blocks, unsigned (140 after set-up: never read it as signed).
+inline qz::mem<u8>& ObjPoolFreeCount() { return *at<qz::mem<u8>>(0xFFF4B0); }
+
+// The address a handle names, as a word load into an address register
+// gives it: sign-extended, so every pool handle ($8000 and above) reaches
+// work RAM as $FFFFxxxx.
+inline u32 obj_address(u16 handle) { return u32(s32(s16(handle))); }
+
+// The two steps of taking a block. First the count: one less, or false
+// (the count left at 0) when the pool is empty.
+inline bool obj_pool_count_take()
+{
+    const u8 count = ObjPoolFreeCount();
+    if (count == 0) {
+        ObjPoolFreeCount() = 0;
+        return false;
+    }
+    ObjPoolFreeCount() = u8(count - 1);
+    return true;
+}
+
+// Then the block at the head of the free list: its address; the list
+// resumes at its link.
+inline u32 obj_pool_pop()
+{
+    const u32 block = obj_address(ObjPoolFreeHead());
+    ObjPoolFreeHead() = at<const PoolBlock>(block)->link.get();
+    return block;
+}
+
+// Both: the block's address into `block`, or false on an empty pool.
+inline bool obj_pool_take(u32& block)
+{
+    if (!obj_pool_count_take()) return false;
+    block = obj_pool_pop();
+    return true;
+}
+
+// Adds n to the free count as a byte addition; the condition codes it sets.
+inline qz::Flags obj_pool_count_add(u8 n)
+{
+    const u8 before = ObjPoolFreeCount();
+    const u8 after = u8(before + n);
+    ObjPoolFreeCount() = after;
+    const bool carry = before + n > 0xFF;
+    const bool overflow = ((before ^ after) & (n ^ after) & 0x80) != 0;
+    return qz::Flags{carry, (after & 0x80) != 0, after == 0, overflow, carry};
+}
+
+// Puts a block back at the head of the free list; the block keeps what its
+// owner left but its link word.
+inline qz::Flags obj_pool_give(u32 block)
+{
+    at<PoolBlock>(block)->link = ObjPoolFreeHead().get();
+    ObjPoolFreeHead() = u16(block);
+    return obj_pool_count_add(1);
+}
+
+// Links a record in before a list's tail; the former last record's address.
+inline u32 obj_link_before(u32 tail, u32 record)
+{
+    ObjSentinel* t = at<ObjSentinel>(tail);
+    const u32 last = obj_address(t->prev);
+    t->prev = u16(record);
+    at<ObjSentinel>(last)->next = u16(record);
+    ObjSentinel* r = at<ObjSentinel>(record);
+    r->prev = u16(last);
+    r->next = u16(tail);
+    return last;
+}
+
+// Takes a record out of its list, joining its neighbours; the record's own
+// links stay. The neighbours' addresses into prev and next.
+inline void obj_unlink(u32 record, u32& prev, u32& next)
+{
+    const ObjSentinel* r = at<const ObjSentinel>(record);
+    prev = obj_address(r->prev);
+    next = obj_address(r->next);
+    at<ObjSentinel>(prev)->next = u16(next);
+    at<ObjSentinel>(next)->prev = u16(prev);
+}
