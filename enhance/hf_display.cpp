@@ -5,6 +5,7 @@
 void hf_display_begin() {}
 void hf_display_line(int) {}
 void hf_display_end() {}
+void hf_display_vram(unsigned) {}
 
 void hf_spr_add(std::uint16_t node) { ENH_HOOK(hf_spr_add(node)); }
 
