@@ -386,42 +386,12 @@ void ws_scene_begin(std::uint32_t descriptor)
     s_saved.scene = descriptor & 0xFFFFFF;
 }
 
-int ws_place_left()
-{
-    ENH_HOOK(ws_place_left());
-    return hook(Hook::place_left);
-}
-
-int ws_place_right()
-{
-    ENH_HOOK(ws_place_right());
-    return hook(Hook::place_right);
-}
-
-int ws_area_left()
-{
-    ENH_HOOK(ws_area_left());
-    return hook(Hook::area_left);
-}
-
-int ws_area_right()
-{
-    ENH_HOOK(ws_area_right());
-    return hook(Hook::area_right);
-}
-
-int ws_win_left()
-{
-    ENH_HOOK(ws_win_left());
-    return hook(Hook::win_left);
-}
-
-int ws_win_right()
-{
-    ENH_HOOK(ws_win_right());
-    return hook(Hook::win_right);
-}
-
+int ws_place_left() { ENH_HOOK(ws_place_left()); return hook(Hook::place_left); }
+int ws_place_right() { ENH_HOOK(ws_place_right()); return hook(Hook::place_right); }
+int ws_area_left() { ENH_HOOK(ws_area_left()); return hook(Hook::area_left); }
+int ws_area_right() { ENH_HOOK(ws_area_right()); return hook(Hook::area_right); }
+int ws_win_left() { ENH_HOOK(ws_win_left()); return hook(Hook::win_left); }
+int ws_win_right() { ENH_HOOK(ws_win_right()); return hook(Hook::win_right); }
 int ws_act() { return wide_play() ? k_margin : 0; }
 
 void ws_note_place(int kind, unsigned x, int moved, int object, int script)

@@ -287,14 +287,9 @@ void journal_open()
 
 void journal_power_on()
 {
+    journal_open();
     g_ws_window = 0;
-    next_stamp();
-    s_nj = 0;
-    s_ngiven = 0;
-    s_hs_touched = 0;
     s_shifted = 0;
-    s_streamed = 0;
-    s_jnext_kind = 0;
     s_hs_saved = 0;
     s_columns_in_force = true;
     clear_columns();

@@ -1,8 +1,7 @@
-// A powered-on machine with the 16:9-gameplay option on, chip registers of
-// a stage (plane A $C000, plane B $E000, per-line horizontal scroll at
-// $AC00, 64 x 32 cells, sprite table $F800, 40 cells) and helpers that plant
-// the game variables the wide view reads: the section word, the layer
-// record of plane A, the camera, objects.
+// A powered-on machine with the 16:9-gameplay option on, the chip registers
+// of a stage (tests/support/wide_stage.h) and helpers that plant the game
+// variables the wide view reads: the section word, the layer record of
+// plane A, the camera, objects.
 #pragma once
 #include <cstdlib>
 
@@ -11,11 +10,10 @@
 #include "enhance/ws_view.h"
 #include "host/options.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/wide_stage.h"
 
 namespace vt::test {
 
-inline constexpr std::uint32_t k_plane_a = 0xC000, k_plane_b = 0xE000, k_hscroll = 0xAC00;
-inline constexpr std::uint32_t k_layer = 0xFFED9C;
 inline constexpr std::uint32_t k_stage_scene = 0x01A000;  // a key of no table row
 
 class WideTest : public MachineTest {
@@ -28,15 +26,7 @@ protected:
         g_opt.wide_gameplay = 1;
         g_enh = EnhCounters{};
         ws::forget_switches();
-        std::uint8_t* r = g_machine.vdp.regs;
-        r[1] = 0x44;
-        r[2] = 0x30;
-        r[4] = 0x07;
-        r[5] = 0x7C;
-        r[11] = 0x03;
-        r[12] = 0x81;
-        r[13] = 0x2B;
-        r[16] = 0x01;
+        stage_registers();
     }
     void TearDown() override
     {
@@ -58,18 +48,7 @@ protected:
         ws_scene_begin(k_stage_scene);
         ram.put16(0xFFF602, section);
     }
-    // Plane A's layer record: a map of map_w x map_h blocks at x, drawn on
-    // plane A with the chip's plane width.
-    void layer(int x, int map_w, int map_h = 14)
-    {
-        ram.put16(k_layer + 0, std::uint16_t(x));
-        ram.put32(k_layer + 12, 0xFF8000);  // block map
-        ram.put32(k_layer + 16, 0xFF8800);  // block table
-        ram.put16(k_layer + 36, k_plane_a);
-        ram.put16(k_layer + 46, std::uint16_t(map_w));
-        ram.put16(k_layer + 48, std::uint16_t(map_h));
-        ram.put16(k_layer + 58, 64);
-    }
+    void layer(int x, int map_w, int map_h = 14) { stage_layer(x, map_w, map_h); }
     void sync(std::uint64_t n) { g_platform.sync_count = n; }
     void camera(int x, bool locked = false)
     {
