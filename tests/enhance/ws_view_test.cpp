@@ -315,7 +315,9 @@ TEST_F(PlayTest, ALogThatCannotBeCreatedIsNoLog)
 {
     setenv("VQ_WS_PLAY_LOG", "/nonexistent-folder/ws", 1);
     ws::forget_switches();
+    testing::internal::CaptureStderr();
     ws_note_place(3, 330, 0, int(k_obj), 0x1234);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(g_enh.play.placed_unmoved, 1u);
     EXPECT_EQ(ws::s_saved.ntracked, 1u);
 }
