@@ -58,8 +58,11 @@ std::uint16_t s_jline[k_words];
 // Streamed-cell entries holding the game's value now.
 std::uint16_t s_given[k_words];
 int s_ngiven = 0;
-// The game wrote a journaled byte since the last line.
+// The game wrote a journaled byte since the last line; the entries of the
+// scroll table among them (each once).
 int s_hs_touched = 0;
+std::uint16_t s_hs_list[512];
+int s_nhs_list = 0;
 // The VSRAM the margin columns were made from.
 std::uint16_t s_vs_last[40];
 int s_vs_filled = 0;
@@ -131,21 +134,21 @@ void reshift_scroll()
 {
     s_hs_touched = 0;
     const unsigned base = unsigned(s_planes.hscroll);
-    for (unsigned k = 0; k < 512; ++k) {
-        const unsigned a = base + 2 * k;
-        const int n = entry_of(a);
-        if (n < 0 || !s_jtouch[n]) continue;
+    for (int i = 0; i < s_nhs_list; ++i) {
+        const int n = s_hs_list[i];
         const std::uint8_t t = s_jtouch[n];
         s_jtouch[n] = 0;
+        const unsigned a = s_jaddr[n];
         const std::uint16_t now = vram16(a);
         const std::uint16_t hi = (t & 1) ? now : s_jorig[n];
         const std::uint16_t lo = (t & 2) ? now : s_jorig[n];
         const std::uint16_t value = std::uint16_t((hi & 0xFF00) | (lo & 0x00FF));
         s_jorig[n] = value;
-        s_hs_orig[2 * k] = std::uint8_t(value >> 8);
-        s_hs_orig[2 * k + 1] = std::uint8_t(value);
+        s_hs_orig[a - base] = std::uint8_t(value >> 8);
+        s_hs_orig[a - base + 1] = std::uint8_t(value);
         pw16(a, std::uint16_t((value & 0xFC00) | ((value - g_ws_view.shift) & 0x3FF)));
     }
+    s_nhs_list = 0;
 }
 
 int vscroll_at(int plane, int x)
@@ -153,6 +156,21 @@ int vscroll_at(int plane, int x)
     const std::uint16_t* vs = vdp().vsram;
     if (!s_planes.vcol) return vs[plane] & 0x7FF;
     return vs[2 * (x >> 4) + plane] & 0x7FF;  // x is within 0..319 here
+}
+
+// One streamed cell seen on this line inside the game's 320 pixels: handed
+// back to the game, or kept with it when it was handed back for the line
+// before.
+void seen(int n, int line)
+{
+    const std::uint16_t mark = std::uint16_t(line + 1);
+    if (n < 0 || s_jkind[n] != 1 || s_jline[n] == mark) return;
+    if (line == 0 || s_jline[n] != line) {
+        put_untouched(n, s_jorig[n]);
+        s_reclaimed += 1;
+        s_given[s_ngiven++] = std::uint16_t(n);
+    }
+    s_jline[n] = mark;
 }
 
 // Streamed cells under the game's own 320 pixels of this line show the
@@ -167,24 +185,21 @@ void hand_back(int line)
     const int h = hw & 0x3FF;
     const int base = plane ? p.base_b : p.base_a;
     const int wmask = 8 * p.cols - 1, hmask = 8 * p.rows - 1;
-    const std::uint16_t mark = std::uint16_t(line + 1);
+    if (!p.vcol) {
+        // One row: the cells from the one under x 0 on, 40 of them, or 41
+        // when the scroll is not a whole number of cells.
+        const int row_base = base + 2 * p.cols * (((line + vscroll_at(plane, 0)) & hmask) >> 3);
+        const int first = ((0 - h) & wmask) >> 3;
+        const int cells = (h & 7) ? 41 : 40;
+        for (int k = 0; k < cells; ++k) seen(entry_of(unsigned(row_base + 2 * ((first + k) & (p.cols - 1)))), line);
+        return;
+    }
     for (int x = 0; x <= 319;) {
         const int column = ((x - h) & wmask) >> 3;
         const int row = ((line + vscroll_at(plane, x)) & hmask) >> 3;
-        const int n = entry_of(unsigned(base + 2 * (row * p.cols + column)));
-        if (n >= 0 && s_jkind[n] == 1 && s_jline[n] != mark) {
-            if (line == 0 || s_jline[n] != line) {
-                s_jline[n] = mark;
-                put_untouched(n, s_jorig[n]);
-                s_reclaimed += 1;
-                s_given[s_ngiven++] = std::uint16_t(n);
-            } else {
-                s_jline[n] = mark;  // still holds the game's value from the line before
-            }
-        }
-        int next = x + 8 - ((x - h) & 7);
-        if (p.vcol) next = std::min(next, (x / 16 + 1) * 16);
-        x = next;
+        seen(entry_of(unsigned(base + 2 * (row * p.cols + column))), line);
+        // To the next cell, and with the column scroll to the next column.
+        x = std::min(x + 8 - ((x - h) & 7), (x / 16 + 1) * 16);
     }
 }
 
@@ -279,6 +294,7 @@ void journal_open()
     next_stamp();
     s_nj = 0;
     s_hs_touched = 0;
+    s_nhs_list = 0;
     s_streamed = 0;
     s_ngiven = 0;
     s_jnext_kind = 0;
@@ -302,6 +318,8 @@ void ws_vram_touch(std::uint32_t address)
     const int n = entry_of(address);
     if (n < 0) return;
     s_hs_touched = 1;
+    if (!s_jtouch[n] && s_jaddr[n] - unsigned(s_planes.hscroll) < sizeof s_hs_orig)
+        s_hs_list[s_nhs_list++] = std::uint16_t(n);
     s_jtouch[n] |= (address & 1) ? 2 : 1;
 }
 

@@ -312,23 +312,27 @@ TEST_F(FrameTest, AStreamedCellShowsTheGamesWordWhereItIsInsideThePicture)
     const std::uint32_t cell6 = k_plane_a + 2 * (6 * 64 + 60), cell7 = k_plane_a + 2 * (7 * 64 + 60);
     set_vram16(cell6, 0x0106);
     set_vram16(cell7, 0x0107);
-    ws_frame_setup();
-    const std::uint64_t given = ws::s_reclaimed;
-    ws::s_jnext_kind = 1;
-    ws::pw16(cell6, 0x0A06);
-    ws::pw16(cell7, 0x0A07);
-    ws::s_jnext_kind = 0;
-    ws::s_streamed = 1;
-    ws::s_stream_plane = 0;
-    for (int y = 0; y < 224; ++y) {
-        ws_line(y);
-        EXPECT_EQ(vram16(cell6), y >= 50 && y <= 55 ? 0x0106 : 0x0A06) << "line " << y;
-        EXPECT_EQ(vram16(cell7), y >= 56 && y <= 60 ? 0x0107 : 0x0A07) << "line " << y;
+    for (std::uint8_t r11 : {0x03, 0x07}) {  // whole-screen and per-column vertical scroll
+        SCOPED_TRACE(int(r11));
+        g_machine.vdp.regs[11] = r11;
+        ws_frame_setup();
+        const std::uint64_t given = ws::s_reclaimed;
+        ws::s_jnext_kind = 1;
+        ws::pw16(cell6, 0x0A06);
+        ws::pw16(cell7, 0x0A07);
+        ws::s_jnext_kind = 0;
+        ws::s_streamed = 1;
+        ws::s_stream_plane = 0;
+        for (int y = 0; y < 224; ++y) {
+            ws_line(y);
+            EXPECT_EQ(vram16(cell6), y >= 50 && y <= 55 ? 0x0106 : 0x0A06) << "line " << y;
+            EXPECT_EQ(vram16(cell7), y >= 56 && y <= 60 ? 0x0107 : 0x0A07) << "line " << y;
+        }
+        EXPECT_EQ(ws::s_reclaimed - given, 2u);
+        ws_frame_check();
+        EXPECT_EQ(vram16(cell6), 0x0106);
+        EXPECT_EQ(vram16(cell7), 0x0107);
     }
-    EXPECT_EQ(ws::s_reclaimed - given, 2u);
-    ws_frame_check();
-    EXPECT_EQ(vram16(cell6), 0x0106);
-    EXPECT_EQ(vram16(cell7), 0x0107);
 }
 
 TEST_F(FrameTest, MarginColumnsContinueTheColumnScrollAcrossTheWrap)
