@@ -13,6 +13,13 @@
 struct EnhHooks {
     virtual ~EnhHooks() = default;
     virtual void ws_scene_begin(std::uint32_t descriptor) = 0;
+    virtual int ws_place_left() = 0;
+    virtual int ws_place_right() = 0;
+    virtual int ws_area_left() = 0;
+    virtual int ws_area_right() = 0;
+    virtual int ws_win_left() = 0;
+    virtual int ws_win_right() = 0;
+    virtual void ws_note_place(int kind, unsigned x, int moved, int object, int script) = 0;
     virtual bool spr_host_on() = 0;
     virtual void spr_host_list_reset() = 0;
     virtual void spr_host_list_refused(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "enhance/ws_check.h"
 #include "runtime/export.h"
 #include "sound/sound2.h"
 
@@ -135,7 +136,13 @@ void ws_json(std::string& out)
         add_str(out, e.screens[i].name);
         add(out, ": %llu", static_cast<unsigned long long>(e.screens[i].frames));
     }
-    out += "}}";
+    out += '}';
+    const std::string extra = ws_json_extra();
+    if (!extra.empty()) {
+        out += ", ";
+        out += extra;
+    }
+    out += '}';
 }
 
 void sprites_json(std::string& out)

@@ -38,8 +38,59 @@ struct EnhWsCounters {
     std::uint64_t centre_mismatch;
 };
 
+// The street replica's and the fire lines' checks.
+struct EnhStreetCounters {
+    std::uint64_t frames;
+    std::uint64_t pixels;
+    std::uint64_t folded;
+    std::uint64_t sprite_pixels;
+    std::uint64_t errors;
+};
+struct EnhFireCounters {
+    std::uint64_t frames;
+    std::uint64_t continued;
+    std::uint64_t lines;
+    std::uint64_t errors;
+};
+
+// Spawn placements in 16:9 gameplay and the following of placed objects.
+struct EnhPlayCounters {
+    std::uint64_t placed_moved;           // a placement hook moved the spawn
+    std::uint64_t placed_kept;            // not moved, within the game's 320 pixels
+    std::uint64_t placed_unmoved;         // not moved, outside them
+    std::uint64_t player_margin_frames;   // a player inside the wide extents, outside the 320 pixels
+    std::uint64_t player_margin_locked;   // ... with the camera locked
+    std::uint64_t player_offview_frames;  // a player outside the wide extents
+    std::uint64_t followed_ended;
+    std::uint64_t followed_never_in;      // ended without being seen inside the extents
+    std::uint64_t followed_offview_long;  // 600 frames in a row outside them
+    std::uint64_t untracked;              // not followed: 48 were followed already
+    std::uint64_t locked_frames;          // wide gameplay frames with the camera locked
+    std::uint64_t lock_long;              // lock runs that reached 3,600 frames
+};
+
+// HUD pixels that fell into a bar.
+struct EnhHudBarCounters {
+    std::uint64_t frames;
+    std::uint64_t pixels;
+    std::uint64_t hidden_frames;
+    std::uint64_t hidden_pixels;
+    std::uint64_t unmatched;
+};
+
+// One (screen, HUD kind) pair with pixels in a bar.
+struct EnhHudBarRecord {
+    char screen[24];
+    std::int32_t item;
+    std::uint64_t frames;
+    std::uint64_t pixels;
+    std::uint64_t hidden;
+    std::int32_t depth;  // the largest depth into a bar in pixels
+};
+
 inline constexpr int k_enh_scroll_max = 96;
 inline constexpr int k_enh_screen_max = 64;
+inline constexpr int k_enh_hud_bar_max = 32;
 
 // Counters are written by the parts that count; the int32 flags and hz are
 // settings of the run. Zero at program start.
@@ -56,9 +107,17 @@ struct EnhCounters {
     std::int32_t scroll_count;
     std::int32_t wide;          // the wide view has run
     EnhWsCounters ws;
+    std::uint64_t hud_frames[6];  // gameplay frames per HUD kind 0..5
+    std::uint64_t centre_rects_full;
     std::uint64_t host_sprites_checked;
     std::uint64_t host_sprites_misplaced;
     std::uint64_t host_shift_frames;
+    EnhStreetCounters street;
+    EnhFireCounters fire;
+    EnhPlayCounters play;
+    EnhHudBarCounters hud_bars;
+    EnhHudBarRecord hud_bar_table[k_enh_hud_bar_max];
+    std::int32_t hud_bar_count;
     EnhScreenEntry screens[k_enh_screen_max];
     std::int32_t screen_count;
     std::int32_t sprite;        // the host sprite table is in use

@@ -5,6 +5,7 @@
 void hf_display_begin() {}
 void hf_display_line(int) {}
 void hf_display_end() {}
+void hf_display_vram(unsigned) {}
 
 // The owner is not kept yet: nothing is drawn in between logic frames.
 void hf_spr_owner(std::uint32_t owner) { ENH_HOOK(hf_spr_owner(owner)); }

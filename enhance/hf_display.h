@@ -9,6 +9,9 @@
 void hf_display_begin();
 void hf_display_line(int line);
 void hf_display_end();
+// The wide view wrote the VRAM byte at this address (it already holds its
+// new value).
+void hf_display_vram(unsigned address);
 
 // One node of the sprite-table build's uncapped walk: the sprite node's
 // short address (0 for a host node, whose key is carried instead) and its

@@ -61,3 +61,7 @@ void spr_host_table_sent() { ENH_HOOK(spr_host_table_sent()); }
 void spr_host_table_cleared() { ENH_HOOK(spr_host_table_cleared()); }
 
 void spr_host_cover() { ENH_HOOK(spr_host_cover()); }
+
+void spr_host_set_view(SprHostView) {}
+
+int spr_host_set_extra(const SprHostPiece*, int) { return 0; }

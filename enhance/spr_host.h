@@ -53,3 +53,11 @@ void spr_host_table_sent();
 void spr_host_table_cleared();
 // One frame drawn with the left-column mask.
 void spr_host_cover();
+
+// The wide view's mapping of the host table's entries (source to
+// destination, n entries) for the frame being drawn, or none; and its extra
+// entries shown after the game's, with the number that will be shown.
+// Until the host table is built there is nothing to map or show.
+using SprHostView = void (*)(const SprHostPiece* source, SprHostPiece* destination, int n);
+void spr_host_set_view(SprHostView view);
+int spr_host_set_extra(const SprHostPiece* entries, int n);

@@ -173,6 +173,41 @@ TEST_F(EnhReport, BranchCountsOnlyItsOwnAndTheRunKeepsItsCounts)
     EXPECT_NE(run.find("\"line_drops\": 3,"), std::string::npos) << run;
 }
 
+TEST_F(EnhReport, FurtherWideViewCountersAreTheBranchsOwn)
+{
+    EnhCounters& e = g_enh;
+    e.wide = 1;
+    e.hud_frames[5] = 3;
+    e.centre_rects_full = 4;
+    e.street.folded = 5;
+    e.fire.continued = 6;
+    e.play.lock_long = 7;
+    e.hud_bars.unmatched = 8;
+    e.hud_bar_table[31].depth = 9;
+    e.hud_bar_count = 32;
+
+    enh_branch_begin();
+    EXPECT_EQ(e.wide, 1);
+    EXPECT_EQ(e.hud_frames[5] + e.centre_rects_full + e.street.folded + e.fire.continued + e.play.lock_long +
+                  e.hud_bars.unmatched,
+              0u);
+    EXPECT_EQ(e.hud_bar_table[31].depth, 0);
+    EXPECT_EQ(e.hud_bar_count, 0);
+    e.play.untracked = 1;
+    e.hud_bar_count = 1;
+    enh_branch_end();
+
+    EXPECT_EQ(e.hud_frames[5], 3u);
+    EXPECT_EQ(e.centre_rects_full, 4u);
+    EXPECT_EQ(e.street.folded, 5u);
+    EXPECT_EQ(e.fire.continued, 6u);
+    EXPECT_EQ(e.play.lock_long, 7u);
+    EXPECT_EQ(e.play.untracked, 0u);
+    EXPECT_EQ(e.hud_bars.unmatched, 8u);
+    EXPECT_EQ(e.hud_bar_table[31].depth, 9);
+    EXPECT_EQ(e.hud_bar_count, 32);
+}
+
 TEST_F(EnhReport, TablesStopAtTheirLimits)
 {
     for (int i = 0; i < k_enh_scroll_max; ++i) enh_scroll_frame(std::uint16_t(0x1000 + i), 0);

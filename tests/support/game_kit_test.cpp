@@ -3,6 +3,7 @@
 // comparison, and the hook fakes.
 #include <gtest/gtest.h>
 
+#include "enhance/widescreen.h"
 #include "machine/machine.h"
 #include "qz_routines.h"
 #include "runtime/flow.h"
@@ -148,10 +149,20 @@ TEST_F(GameKit, HookFakesRecordAndAnswer)
     const WsMarginPiece piece{-3, 40, 0x05, 1, 0xF800, 0x123456};
     ws_draw_piece(&piece);
     spr_host_list_refused(1, 0x1DDB60, -8, 9, 0x8123, 7);
+    hooks.place_left = 12;
+    hooks.win_right = 40;
+    EXPECT_EQ(ws_place_left(), 12);
+    EXPECT_EQ(ws_win_right(), 40);
+    EXPECT_EQ(ws_area_left(), 0);
+    ws_note_place(3, unsigned(-20), -12, 0xFFB000, 0x12ABCD);
     EXPECT_EQ(hooks.calls, (std::vector<HookCall>{{"ws_draw_on", {}},
                                                   {"ws_hud_direct_kind", {}},
                                                   {"ws_draw_piece", {-3, 40, 5, 1, 0xF800, 0x123456}},
-                                                  {"spr_host_list_refused", {1, 0x1DDB60, -8, 9, 0x8123, 7}}}));
+                                                  {"spr_host_list_refused", {1, 0x1DDB60, -8, 9, 0x8123, 7}},
+                                                  {"ws_place_left", {}},
+                                                  {"ws_win_right", {}},
+                                                  {"ws_area_left", {}},
+                                                  {"ws_note_place", {3, -20, -12, 0xFFB000, 0x12ABCD}}}));
     {
         HookFakes inner;
         spr_host_cover();

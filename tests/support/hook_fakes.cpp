@@ -40,13 +40,32 @@ void HookFakes::reset()
     calls.clear();
     draw_on = host_on = logging = false;
     hud_kind = 0;
+    place_left = place_right = area_left = area_right = win_left = win_right = 0;
     refused.clear();
     margin.clear();
 }
 
 void HookFakes::note(const char* name, std::vector<std::int64_t> args) { calls.push_back({name, std::move(args)}); }
 
+int HookFakes::answer(const char* name, int value)
+{
+    note(name);
+    return value;
+}
+
 void HookFakes::ws_scene_begin(std::uint32_t descriptor) { note("ws_scene_begin", {descriptor}); }
+
+int HookFakes::ws_place_left() { return answer("ws_place_left", place_left); }
+int HookFakes::ws_place_right() { return answer("ws_place_right", place_right); }
+int HookFakes::ws_area_left() { return answer("ws_area_left", area_left); }
+int HookFakes::ws_area_right() { return answer("ws_area_right", area_right); }
+int HookFakes::ws_win_left() { return answer("ws_win_left", win_left); }
+int HookFakes::ws_win_right() { return answer("ws_win_right", win_right); }
+
+void HookFakes::ws_note_place(int kind, unsigned x, int moved, int object, int script)
+{
+    note("ws_note_place", {kind, std::int32_t(x), moved, object, script});
+}
 
 bool HookFakes::spr_host_on()
 {

@@ -18,6 +18,8 @@ namespace vt::test {
 //   spr_host_table_built: count, lost, then y, size, link, attributes, x of each entry
 //   spr_host_nodes, ws_draw_nodes: none
 //   ws_draw_log_node:     the node's serial (-1 for none), then the ten values
+//   ws_note_place:        kind, x (as the signed value it carries), moved,
+//                         object, script
 //   hf_spr_walk2:         count, first, ntable, nhost, then node, key, x, y of
 //                         each node, the ntable + nhost order words, the
 //                         host entries as for spr_host_table_built
@@ -44,9 +46,17 @@ public:
     // What the hooks answer (as their off bodies until set).
     bool draw_on = false, host_on = false, logging = false;
     int hud_kind = 0;
+    int place_left = 0, place_right = 0, area_left = 0, area_right = 0, win_left = 0, win_right = 0;
     std::vector<SprHostNode> refused, margin;  // spr_host_nodes, ws_draw_nodes
 
     void ws_scene_begin(std::uint32_t descriptor) override;
+    int ws_place_left() override;
+    int ws_place_right() override;
+    int ws_area_left() override;
+    int ws_area_right() override;
+    int ws_win_left() override;
+    int ws_win_right() override;
+    void ws_note_place(int kind, unsigned x, int moved, int object, int script) override;
     bool spr_host_on() override;
     void spr_host_list_reset() override;
     void spr_host_list_refused(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y,
@@ -81,6 +91,7 @@ public:
 private:
     EnhHooks* before_;
     void note(const char* name, std::vector<std::int64_t> args = {});
+    int answer(const char* name, int value);
 };
 
 }  // namespace vt::test

@@ -1,0 +1,141 @@
+// The wide view's costs in 16:9 gameplay on synthetic work RAM and VRAM:
+// - a game hook called within one sync interval (the extents cached), for
+//   maps from 320 to 16,000 pixels wide, and the first call after a sync
+//   point (the extents computed);
+// - one wide gameplay frame: the set-up, the scroll shift and ten streamed
+//   block columns through the journal (as the frame's changes make them),
+//   224 lines with an H-interrupt rewriting a scroll word every fourth line,
+//   and the undo. Its
+//   "ratio" counter compares it with rendering the frame's 224 lines.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "enhance/widescreen.h"
+#include "enhance/ws_view.h"
+#include "host/options.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
+#include "runtime/arena.h"
+#include "tests/support/wide_stage.h"
+
+namespace {
+
+using namespace vt::test;
+
+// A stage section with plane A's layer at x on a map map_w blocks wide,
+// 64 x 32 cells of varied tiles in both planes, per-line horizontal scroll.
+void wide_stage(int x, int map_w)
+{
+    qz_arena_init();
+    std::memset(qz_arena, 0, k_ram_size);
+    std::memset(qz_tags, 0, k_ram_size);
+    KVDP& v = g_machine.vdp;
+    kvdp_init(&v);
+    stage_registers();
+    std::uint32_t seed = 7;
+    for (std::uint32_t a = 0; a < 0x8000; ++a) {
+        seed = seed * 1103515245u + 12345u;
+        v.vram[a] = std::uint8_t(seed >> 16);
+    }
+    for (int i = 0; i < 64 * 32; ++i) {
+        kvdp_store_vram_word(&v, k_plane_a + 2 * i, std::uint16_t(i & 0x3FF));
+        kvdp_store_vram_word(&v, k_plane_b + 2 * i, std::uint16_t((i * 3) & 0x3FF));
+    }
+    for (int line = 0; line < 224; ++line) {
+        kvdp_store_vram_word(&v, k_hscroll + 4 * line, std::uint16_t(line / 2));
+        kvdp_store_vram_word(&v, k_hscroll + 4 * line + 2, std::uint16_t(line / 4));
+    }
+    for (int i = 0; i < 40; ++i) v.vsram[i] = std::uint16_t(i * 3);
+
+    g_opt.widescreen = 1;
+    g_opt.wide_gameplay = 1;
+    ws_power_on();
+    ws_scene_begin(0x01A000);
+    nm_ram_write16(0xFFF602, 0x1100);
+    nm_ram_write16(0xFFDFC4, std::uint16_t(x));
+    stage_layer(x, map_w);
+}
+
+void BM_HookWithinASyncInterval(benchmark::State& state)
+{
+    wide_stage(10, int(state.range(0)));
+    g_platform.sync_count = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(ws_win_left());
+    state.SetLabel(std::to_string(16 * state.range(0)) + " pixels");
+}
+BENCHMARK(BM_HookWithinASyncInterval)->Arg(20)->Arg(63)->Arg(1000);
+
+void BM_HookAfterASyncPoint(benchmark::State& state)
+{
+    wide_stage(10, 63);
+    std::uint64_t sync = 1;
+    for (auto _ : state) {
+        g_platform.sync_count = ++sync;
+        benchmark::DoNotOptimize(ws_win_left());
+    }
+}
+BENCHMARK(BM_HookAfterASyncPoint);
+
+void render_lines()
+{
+    std::uint8_t out[512];
+    for (int y = 0; y < 224; ++y) benchmark::DoNotOptimize(kvdp_render_scanline(&g_machine.vdp, y, out));
+}
+
+void wide_frame()
+{
+    ws_frame_setup();
+    // The frame's changes: every scroll word shifted, ten block columns of
+    // 14 block rows streamed into plane A beside the filled part.
+    for (int line = 0; line < 224; ++line)
+        for (int p = 0; p < 2; ++p) {
+            const std::uint32_t a = k_hscroll + 4 * line + 2 * p;
+            const std::uint16_t old = std::uint16_t(g_machine.vdp.vram[a] << 8 | g_machine.vdp.vram[a + 1]);
+            ws::pw16(a, std::uint16_t((old & 0xFC00) | ((old - g_ws_view.shift) & 0x3FF)));
+        }
+    ws::s_shifted = 1;
+    ws::s_jnext_kind = 1;
+    for (int c : {54, 56, 58, 60, 62, 44, 46, 48, 50, 52})
+        for (int row = 0; row < 28; ++row) {
+            ws::pw16(k_plane_a + 2 * (row * 64 + c), std::uint16_t(0x100 + row));
+            ws::pw16(k_plane_a + 2 * (row * 64 + c + 1), std::uint16_t(0x200 + row));
+        }
+    ws::s_jnext_kind = 0;
+    ws::s_streamed = 1;
+    ws::s_stream_plane = 0;
+    for (int y = 0; y < 224; ++y) {
+        if ((y & 3) == 0) {  // an H-interrupt rewrites the next line's plane A word
+            const std::uint32_t a = k_hscroll + 4 * (y + 1);
+            ws_vram_touch(a);
+            ws_vram_touch(a + 1);
+            kvdp_store_vram_word(&g_machine.vdp, a, std::uint16_t(y));
+        }
+        ws_line(y);
+    }
+    ws_frame_check();
+}
+
+void BM_WideGameplayFrame(benchmark::State& state)
+{
+    wide_stage(10, 63);
+    g_platform.sync_count = 1;
+    wide_frame();
+    // Rendering the frame's 224 lines on the wide canvas, for the ratio.
+    using clock = std::chrono::steady_clock;
+    constexpr int k_renders = 50;
+    const auto r0 = clock::now();
+    for (int i = 0; i < k_renders; ++i) render_lines();
+    const double render_us = std::chrono::duration<double, std::micro>(clock::now() - r0).count() / k_renders;
+
+    const auto t0 = clock::now();
+    for (auto _ : state) wide_frame();
+    const double frame_us =
+        std::chrono::duration<double, std::micro>(clock::now() - t0).count() / double(state.iterations());
+    state.counters["render_224_us"] = render_us;
+    state.counters["ratio"] = frame_us / render_us;
+}
+BENCHMARK(BM_WideGameplayFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

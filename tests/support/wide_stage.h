@@ -1,0 +1,42 @@
+// A stage as the wide view sees it, for its tests and benchmark: the chip
+// registers (plane A $C000, plane B $E000, per-line horizontal scroll at
+// $AC00, 64 x 32 cells, sprite table $F800, 40 cells, display on) and plane
+// A's layer record in work RAM.
+#pragma once
+#include <cstdint>
+
+#include "machine/machine.h"
+#include "runtime/arena.h"
+
+namespace vt::test {
+
+inline constexpr std::uint32_t k_plane_a = 0xC000, k_plane_b = 0xE000, k_hscroll = 0xAC00;
+inline constexpr std::uint32_t k_layer = 0xFFED9C;
+
+inline void stage_registers()
+{
+    std::uint8_t* r = g_machine.vdp.regs;
+    r[1] = 0x44;
+    r[2] = 0x30;
+    r[4] = 0x07;
+    r[5] = 0x7C;
+    r[11] = 0x03;
+    r[12] = 0x81;
+    r[13] = 0x2B;
+    r[16] = 0x01;
+}
+
+// A map of map_w x map_h blocks with plane A's layer at x, drawn on plane A
+// with the chip's plane width.
+inline void stage_layer(int x, int map_w, int map_h = 14)
+{
+    nm_ram_write16(k_layer + 0, std::uint16_t(x));
+    nm_ram_write32(k_layer + 12, 0xFF8000);  // block map
+    nm_ram_write32(k_layer + 16, 0xFF8800);  // block table
+    nm_ram_write16(k_layer + 36, k_plane_a);
+    nm_ram_write16(k_layer + 46, std::uint16_t(map_w));
+    nm_ram_write16(k_layer + 48, std::uint16_t(map_h));
+    nm_ram_write16(k_layer + 58, 64);
+}
+
+}  // namespace vt::test
