@@ -32,30 +32,23 @@ constexpr u32 k_fade_start_in = 0x00A9F6;
 // A player object's long +30: the 68000 address of the player's record.
 constexpr u32 k_obj_player_rec = 30;
 
-// A zero of sizeof(T) bytes at a 68000 address, through the game memory's
-// rules (work RAM; the ROM image and the null page are fatal).
-template <class T>
-void store_zero(u32 address)
-{
-    qz::detail::store<T>(qz::host(address), T(0));
-}
-
 // The whole-pixel (high) word of a 16.16 cell; the fraction stays.
 void set_whole(qz::mem<s32>& cell, s16 v) { *at<qz::mem<s16>>(qz::addr(&cell)) = v; }
 
 }  // namespace
 
 // Clears D7.w bytes from A0 up: runs of eight longs, then words, then the
-// odd byte.
+// odd byte, each through its 68000 address (work RAM; the ROM image, the
+// null page and an address past work RAM are fatal).
 QZ_ROUTINE(0x00999E, Mem_Clear, (u16* d6, u16* d7, u32 a0))
 {
     const u16 n = *d7;
     u32 a = a0;
     for (u32 run = n >> 5; run != 0; --run)
-        for (int i = 0; i < 8; ++i, a += 4) store_zero<u32>(a);
-    for (u32 w = (n & 31u) >> 1; w != 0; --w, a += 2) store_zero<u16>(a);
+        for (int i = 0; i < 8; ++i, a += 4) mem_write32(a, 0);
+    for (u32 w = (n & 31u) >> 1; w != 0; --w, a += 2) mem_write16(a, 0);
     *d6 = n & 1;
-    if (*d6) store_zero<u8>(a);
+    if (*d6) qz::mem_set(qz::host(a), 0, 1);
     *d7 = 0xFFFF;
 }
 

@@ -56,8 +56,8 @@ QZ_ROUTINE(0x051410, T_SceneB, ()) { test_scene(0); }
 
 // Every loop runs frame begin, objects, view and frame end each frame;
 // the plain entries set the whole-plane scroll mode, the delayed one the
-// 30-frame skip delay, the skippable ones count it down (the run stops at
-// the third frame end).
+// 30-frame skip delay, the skippable ones count it down and hold it at 0
+// once it has run out (the run stops at the third frame end).
 TEST_F(SceneLoops, EntriesSetTheirModeAndDelayAndRunTheFrameSteps)
 {
     struct Case {
@@ -65,14 +65,14 @@ TEST_F(SceneLoops, EntriesSetTheirModeAndDelayAndRunTheFrameSteps)
         std::uint16_t mode;
         std::int16_t delay;
     } cases[] = {
-        {k_delayed, 8, 27},    {k_skippable, 8, 2},           {k_skippable_keep, 0x30, 2},
-        {k_unskippable, 8, 5}, {k_unskippable_keep, 0x30, 5},
+        {k_delayed, 8, 27},    {k_skippable, 8, 0},           {k_skippable_keep, 0x30, 0},
+        {k_unskippable, 8, 1}, {k_unskippable_keep, 0x30, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.entry);
         SetUp();
         ScrollMode() = 0x30;
-        SceneSkipDelay() = 5;
+        SceneSkipDelay() = 1;
         const RunResult r = run_frame(c.entry, Cpu{}, stop_at_sync(3));
         EXPECT_EQ(r.end, End::sync_point);
         EXPECT_EQ(ScrollMode(), c.mode);
