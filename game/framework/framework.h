@@ -1,6 +1,8 @@
 // The game framework's records and named work-RAM variables: the main loop's
-// section bookkeeping, the new-game settings, and the lock and state bytes
-// that start-up seeds. Every cell is big-endian game memory (qz::mem).
+// section bookkeeping, the new-game settings, the lock and state bytes that
+// start-up seeds, the scene descriptors, the pad copies, and the frame
+// protocol's and the scene exits' flags and counters. Every cell is
+// big-endian game memory (qz::mem).
 #pragma once
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
@@ -53,6 +55,75 @@ inline qz::mem<u8>& MusicLock() { return *at<qz::mem<u8>>(0xFFF6FE); }
 inline qz::mem<u8>& StartPlayer() { return *at<qz::mem<u8>>(0xFFF6FF); }
 // Non-zero: no scene can be skipped.
 inline qz::mem<u8>& SceneSkipLock() { return *at<qz::mem<u8>>(0xFFF701); }
+
+// A scene's descriptor in ROM, read by every scene set-up.
+struct SceneDesc {
+    qz::mem<u16> section;           // SectionId of the scene; 0 leaves it
+    qz::mem<u16> art_blocks;        // sprite art-cache blocks of 16 tiles
+    qz::mem<u32> vdp_regs;          // the scene's VDP register table
+    qz::mem<u32> setup;             // the scene's own set-up routine (low 24 bits)
+    qz::mem<u16> dma_budget;        // per-frame DMA budget
+    qz::mem<u16> sprite_attr;       // sprite attribute word of the scene's actors
+    qz::mem<u8> shadow_hilite;      // non-zero: shadow/highlight
+    qz::mem<u8> left_column_mask;   // non-zero: mask the left screen column
+};
+static_assert(sizeof(SceneDesc) == 18);
+
+// A stage section's descriptor: the scene part, then the play area, the
+// players' panel words and start positions relative to the camera, the
+// join point, the section mode, the terrain routines and the camera.
+struct StageDesc {
+    SceneDesc scene;
+    qz::mem<s16> area_left, area_right, area_top, area_bottom;
+    qz::mem<s16> p1_panel_x, p1_panel_y;  // less 8
+    qz::mem<s16> p2_panel_x, p2_panel_y;  // less 212 and 8
+    qz::mem<s16> p1_x, p1_y, p2_x, p2_y;
+    qz::mem<u16> join_x, join_y;
+    qz::mem<u16> section_mode;
+    qz::mem<u32> terrain_air, terrain_ground;
+    qz::mem<s16> camera_x, camera_y;
+};
+static_assert(sizeof(StageDesc) == 60);
+
+// A pad's four bytes (bit 7 Start ... bit 0 Up, 1 = pressed).
+struct PadRec {
+    qz::mem<u8> held;
+    qz::mem<u8> previous;
+    qz::mem<u8> pressed;   // held now, not before
+    qz::mem<u8> released;  // held before, not now
+};
+static_assert(sizeof(PadRec) == 4);
+// The game's pad records of player 1 and player 2.
+inline PadRec* PadCopy() { return at<PadRec>(0xFFF62C); }
+
+// The frame protocol's flags and counters.
+// $FF when the V-int handler's full path has run; cleared before each wait.
+inline qz::mem<u8>& VIntDone() { return *at<qz::mem<u8>>(0xFFF6FA); }
+// $FF while the frame's logic runs: the V-int handler takes its short path.
+inline qz::mem<u8>& FrameBusy() { return *at<qz::mem<u8>>(0xFFF6FB); }
+// Vertical interrupts taken; never reset after start-up.
+inline qz::mem<u32>& VIntCount() { return *at<qz::mem<u32>>(0xFFF5F8); }
+// Frames ended since the scene's set-up.
+inline qz::mem<u32>& FrameCount() { return *at<qz::mem<u32>>(0xFFE02E); }
+// The scene's frame callback, called once per frame end (by its address
+// through the dispatcher of the same name).
+inline qz::mem<u32>& FrameCallbackFn() { return *at<qz::mem<u32>>(0xFFF604); }
+// Inverted every frame: an every-other-frame phase.
+inline qz::mem<u8>& FrameToggle() { return *at<qz::mem<u8>>(0xFFF4B6); }
+// + $40 every frame: frames modulo 4 in its top two bits.
+inline qz::mem<u8>& FrameCycle() { return *at<qz::mem<u8>>(0xFFF4B7); }
+// Non-zero: every frame lasts two more vertical interrupts.
+inline qz::mem<u8>& SlowMotion() { return *at<qz::mem<u8>>(0xFFF4F0); }
+// Non-zero: the world step runs the free camera instead.
+inline qz::mem<u8>& FreeCamera() { return *at<qz::mem<u8>>(0xFFF4F1); }
+
+// Scene exits.
+// Frames left before an end timer starts the fade-out.
+inline qz::mem<s16>& SceneEndTimer() { return *at<qz::mem<s16>>(0xFFE034); }
+// The fade target saved when the exit fade starts.
+inline qz::mem<u8>& ExitFadeTarget() { return *at<qz::mem<u8>>(0xFFF4B8); }
+// Frames that must pass before Start can skip the scene.
+inline qz::mem<s16>& SceneSkipDelay() { return *at<qz::mem<s16>>(0xFFE032); }
 
 // Stores 16,384 zero longs over all of work RAM.
 inline void fw_clear_work_ram()

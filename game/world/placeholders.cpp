@@ -1,0 +1,10 @@
+// World routines called by the game that are not written yet.
+#include "qz_routines.h"
+
+QZ_PLACEHOLDER(0x0093DC, Camera_UpdateView, (u32* d0, u32* d1, u32* d2))
+QZ_PLACEHOLDER(0x00943E, Camera_TrackPlayersX, (u32* d0, u32* d1, u32* d2))
+QZ_PLACEHOLDER(0x012790, Camera_TrackPlayersXLayerA, (u32* d1, u32* d2, u32* a6))
+QZ_PLACEHOLDER_R(0x012CC6, Layer_ResetTileQueue, (), u32, a4)
+QZ_PLACEHOLDER(0x012E02, Trigger_RunX,
+               (u32* d0, u32* d1, u32* d2, u32 d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+                u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
