@@ -21,9 +21,6 @@ namespace {
 constexpr u32 k_scene_ram = 0xFF8000;
 constexpr u16 k_scene_ram_bytes = 0xFFF5F8 - 0xFF8000;
 
-constexpr u16 k_pool_blocks = 140;
-constexpr u32 k_pool_base = 0xFFAD54;
-
 constexpr u32 k_cb_none = 0x009CE6;
 constexpr u32 k_cb_check_game_over = 0x009D72;
 constexpr u32 k_player_join_or_spawn = 0x0101CE;
@@ -79,7 +76,7 @@ QZ_ROUTINE(0x009AAC, Scene_InitCommon, (u32* d0, u16* d1, u32* a4, u32* a6))
     VIntObj_InitList();
     Obj_InitList();
     *d0 = (*d0 & 0xFFFF0000) | k_pool_blocks;
-    ObjPool_Init(u16(*d0), k_pool_base);
+    ObjPool_Init(u16(*d0), k_pool_first & 0xFFFFFF);
     Hitbox_InitLists();
     DMA_ResetQueue();
     hc_Scene_ResetBufPtrs();
