@@ -1,6 +1,7 @@
-// Framework routines the main loop calls that are not written yet.
+// Framework routines called by the game that are not written yet.
 #include "qz_routines.h"
 
+QZ_PLACEHOLDER_R_NZ(0x00995A, Rand_Next, (), u32, d0)
 QZ_PLACEHOLDER(0x00A1BE, Sound_PlayMusic, (u32* d0, u32* d1, u32* d7))
 QZ_PLACEHOLDER(0x048512, Ending_AsylumGate, ())
 QZ_PLACEHOLDER(0x04916E, Continue_Run, ())

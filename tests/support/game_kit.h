@@ -100,6 +100,9 @@ RunResult run_interrupt(int level, const Cpu& in = {}, const Stops& stops = {});
 // RAM stubs too).
 const std::vector<std::uint32_t>& calls();
 int calls_of(std::uint32_t address);
+// Whether runs log the routines they enter (on after kit_reset): off for a
+// run that must allocate nothing however many routines it enters.
+void log_calls(bool on);
 // Entries of $009BF0 outside an interrupt, and V-int waits.
 int sync_points();
 int vint_waits();
@@ -111,8 +114,8 @@ int vint_waits();
 void pads_per_vint(std::vector<std::pair<std::uint16_t, std::uint16_t>> pads);
 
 // Code in work RAM: when control reaches the address, the body runs, then
-// an RTS (or an RTE). $FFE560 without a stub goes to the game's RAM-code
-// handler.
+// an RTS (or an RTE), unless the body transferred control itself (a jump).
+// $FFE560 without a stub goes to the game's RAM-code handler.
 void ram_stub(std::uint32_t address, std::function<void()> body, bool rte = false);
 
 // Every access of the run through the six port functions, in order.
