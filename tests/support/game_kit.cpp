@@ -110,18 +110,6 @@ int on_ram_code(std::uint32_t address)
     return 1;
 }
 
-Cpu cpu_now()
-{
-    const qz::flow::Regs& r = qz::flow::g_regs;
-    Cpu c;
-    for (int i = 0; i < 8; ++i) c.d[i] = r.d[i];
-    for (int i = 0; i < 7; ++i) c.a[i] = r.a[i];
-    c.a[7] = r.a7;
-    c.sr = r.sr;
-    c.usp = r.usp;
-    return c;
-}
-
 // Runs go on the test fiber with the kit's hooks and a fresh run-loop state.
 template <class Body>
 RunResult on_kit(const Cpu& in, const Stops& stops, Body body)
@@ -171,6 +159,18 @@ std::string line_of(const PortAccess& a)
 }
 
 }  // namespace
+
+Cpu cpu_now()
+{
+    const qz::flow::Regs& r = qz::flow::g_regs;
+    Cpu c;
+    for (int i = 0; i < 8; ++i) c.d[i] = r.d[i];
+    for (int i = 0; i < 7; ++i) c.a[i] = r.a[i];
+    c.a[7] = r.a7;
+    c.sr = r.sr;
+    c.usp = r.usp;
+    return c;
+}
 
 Cpu& Cpu::cc(const char* xnzvc)
 {

@@ -40,6 +40,9 @@ struct Cpu {
     Cpu& cc(const char* xnzvc);
 };
 
+// The register file as it is now (for a stand-in or a hook during a run).
+Cpu cpu_now();
+
 // Every register and the five condition codes in one expectation, naming
 // only what differs: EXPECT_TRUE(same_cpu(want, run.cpu)).
 ::testing::AssertionResult same_cpu(const Cpu& want, const Cpu& got);

@@ -14,18 +14,6 @@ constexpr std::uint32_t k_pool = 0xFFFFAD54;
 constexpr std::uint32_t k_block_bytes = 90;
 constexpr std::uint32_t k_yield = 0x000822;
 
-Cpu regs_now()
-{
-    const qz::flow::Regs& r = qz::flow::g_regs;
-    Cpu c;
-    for (int i = 0; i < 8; ++i) c.d[i] = r.d[i];
-    for (int i = 0; i < 7; ++i) c.a[i] = r.a[i];
-    c.a[7] = r.a7;
-    c.sr = r.sr;
-    c.usp = r.usp;
-    return c;
-}
-
 }  // namespace
 
 Vm2Actor vm2_actor(int n)
@@ -97,7 +85,7 @@ Vm2Turn Vm2Test::turn(const Cpu& in, const Stops& stops)
     Vm2Turn t{};
     Stops probed = stops;
     probed.when = [&t, then = stops.when](std::uint32_t address) {
-        if (address == k_yield) t.yields.push_back(regs_now());
+        if (address == k_yield) t.yields.push_back(cpu_now());
         return then && then(address);
     };
     t.run = run(k_vm2_run, in, probed);
