@@ -32,7 +32,12 @@ void plant_vm2_actor(const Vm2Actor& a)
     for (std::uint32_t slot = 0; slot < 4; ++slot) ram.put32(a.block + 56 + 4 * slot, k_vm2_idle);
 }
 
-std::uint16_t rel(std::uint32_t at, std::uint32_t target) { return std::uint16_t(target - at); }
+std::uint16_t rel(std::uint32_t at, std::uint32_t target)
+{
+    const std::int64_t d = std::int64_t(target) - std::int64_t(at);
+    if (d < -32768 || d > 32767) ADD_FAILURE() << "no relative offset reaches from " << std::hex << at << " to " << target;
+    return std::uint16_t(d);
+}
 
 void vm2_ram_op(std::uint32_t address, std::function<void()> body)
 {
