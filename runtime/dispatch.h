@@ -47,11 +47,16 @@ inline bool ChildHandlerFn(u32 address, u32* d0, u32* d1, u32* d2, u32* d3, u32*
         a0, a1, a2, a3, a4, a5, a6);
 }
 
+// A2 goes as a typed pointer (T**), or as the whole register (u32*) for a
+// caller that holds the script pointer as its 68000 address: the routine
+// may leave any value in A2, which a typed pointer would take through
+// qz::host.
 template <class TA2>
 inline void NativeFn(u32 address, u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6,
     u32* d7, u32* a0, u32* a1, TA2 a2, u32* a3, u32* a4, u32* a5, u32* a6)
 {
-    static_assert(qz::dispatch_detail::is_ptr<TA2>, "a2 is a typed pointer (T**)");
+    static_assert(qz::dispatch_detail::is_ptr<TA2> || std::is_same_v<TA2, u32*>,
+                  "a2 is a typed pointer (T**) or the whole register (u32*)");
     using R = qz::bridge::Reg;
     return qz::bridge::call_at<void, R::NONE, R::D0, R::D1, R::D2, R::D3, R::D4, R::D5, R::D6,
         R::D7, R::A0, R::A1, R::A2, R::A3, R::A4, R::A5, R::A6>(address, d0, d1, d2, d3, d4, d5, d6,

@@ -30,6 +30,7 @@ struct Kit {
     std::deque<std::pair<std::uint16_t, std::uint16_t>> pads;
     std::map<std::uint32_t, RamStub> stubs;
     int sync_points = 0, vint_waits = 0;
+    bool log = true;
 
     // A run's log starts empty.
     void new_run(const Stops& s)
@@ -62,7 +63,7 @@ void on_port(std::uint32_t address, int bits, bool write, std::uint32_t value)
 void on_entry(std::uint32_t address)
 {
     Kit& k = kit();
-    k.calls.push_back(address);
+    if (k.log) k.calls.push_back(address);
     if (address == k.stops.address) throw Stop{End::address, address};
     if (address == k_frame_end && g_platform.vint_depth == 0) {
         // The sync point: counted here, where the frame run would switch
@@ -94,24 +95,19 @@ int on_ram_code(std::uint32_t address)
 {
     auto it = kit().stubs.find(address & 0xFFFFFF);
     if (it == kit().stubs.end()) return qz_ram_code(address);
+    // The body runs as a routine does: its own jump ends it without the
+    // return.
+    const std::uint32_t left = qz::flow::g_left;
+    qz::flow::g_left = 0;
     it->second.body();
+    const bool jumped = qz::flow::g_left != 0;
+    qz::flow::g_left = left;
+    if (jumped) return 1;
     if (it->second.rte)
         qz::flow::rte();
     else
         qz::flow::rts();
     return 1;
-}
-
-Cpu cpu_now()
-{
-    const qz::flow::Regs& r = qz::flow::g_regs;
-    Cpu c;
-    for (int i = 0; i < 8; ++i) c.d[i] = r.d[i];
-    for (int i = 0; i < 7; ++i) c.a[i] = r.a[i];
-    c.a[7] = r.a7;
-    c.sr = r.sr;
-    c.usp = r.usp;
-    return c;
 }
 
 // Runs go on the test fiber with the kit's hooks and a fresh run-loop state.
@@ -164,6 +160,18 @@ std::string line_of(const PortAccess& a)
 
 }  // namespace
 
+Cpu cpu_now()
+{
+    const qz::flow::Regs& r = qz::flow::g_regs;
+    Cpu c;
+    for (int i = 0; i < 8; ++i) c.d[i] = r.d[i];
+    for (int i = 0; i < 7; ++i) c.a[i] = r.a[i];
+    c.a[7] = r.a7;
+    c.sr = r.sr;
+    c.usp = r.usp;
+    return c;
+}
+
 Cpu& Cpu::cc(const char* xnzvc)
 {
     sr &= 0xFFE0;
@@ -212,6 +220,8 @@ RunResult run_interrupt(int level, const Cpu& in, const Stops& stops)
 }
 
 const std::vector<std::uint32_t>& calls() { return kit().calls; }
+
+void log_calls(bool on) { kit().log = on; }
 
 int calls_of(std::uint32_t address)
 {
@@ -290,6 +300,7 @@ void kit_reset()
     k.new_run(Stops());
     k.pads.clear();
     k.stubs.clear();
+    k.log = true;
 }
 
 void GameTest::SetUp()

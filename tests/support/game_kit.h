@@ -40,6 +40,9 @@ struct Cpu {
     Cpu& cc(const char* xnzvc);
 };
 
+// The register file as it is now (for a stand-in or a hook during a run).
+Cpu cpu_now();
+
 // Every register and the five condition codes in one expectation, naming
 // only what differs: EXPECT_TRUE(same_cpu(want, run.cpu)).
 ::testing::AssertionResult same_cpu(const Cpu& want, const Cpu& got);
@@ -100,6 +103,9 @@ RunResult run_interrupt(int level, const Cpu& in = {}, const Stops& stops = {});
 // RAM stubs too).
 const std::vector<std::uint32_t>& calls();
 int calls_of(std::uint32_t address);
+// Whether runs log the routines they enter (on after kit_reset): off for a
+// run that must allocate nothing however many routines it enters.
+void log_calls(bool on);
 // Entries of $009BF0 outside an interrupt, and V-int waits.
 int sync_points();
 int vint_waits();
@@ -111,8 +117,8 @@ int vint_waits();
 void pads_per_vint(std::vector<std::pair<std::uint16_t, std::uint16_t>> pads);
 
 // Code in work RAM: when control reaches the address, the body runs, then
-// an RTS (or an RTE). $FFE560 without a stub goes to the game's RAM-code
-// handler.
+// an RTS (or an RTE), unless the body transferred control itself (a jump).
+// $FFE560 without a stub goes to the game's RAM-code handler.
 void ram_stub(std::uint32_t address, std::function<void()> body, bool rte = false);
 
 // Every access of the run through the six port functions, in order.

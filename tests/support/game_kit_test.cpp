@@ -100,6 +100,17 @@ TEST_F(GameKit, RunsARoutineAndLogsItsCallsAndPorts)
     EXPECT_EQ(r.end, End::returned);
     EXPECT_EQ(calls(), (std::vector<std::uint32_t>{0x002400, 0x002000, 0x002100}));
     EXPECT_EQ(r.cpu.a[7], k_test_stack);
+
+    // A RAM stub that jumps on ends there, without its own return.
+    ram_stub(0xFF1100, [] { qz::flow::jump(0x002100); });
+    r = run(0xFF1100);
+    EXPECT_EQ(r.end, End::returned);
+    EXPECT_EQ(calls(), std::vector<std::uint32_t>{0x002100});
+    EXPECT_EQ(r.cpu.a[7], k_test_stack);
+
+    log_calls(false);
+    run(0x002400);
+    EXPECT_TRUE(calls().empty());
 }
 
 // V-int waits raise level 6 when the chip and the mask let it through, with
