@@ -153,6 +153,8 @@ TEST_F(Fade, UploadSendsTheDescriptorOfTheDirtyLines)
     } cases[] = {
         {{0, 2}, 0x28, false},
         {{0, 1, 2, 3}, 0x3C, true},
+        {{1}, 0x10, false},
+        {{2}, 0x08, true},
         {{3}, 0x04, true},
         {{}, 0, false},
     };
