@@ -20,8 +20,49 @@ inline qz::mem<s8>& FadeLevel() { return *at<qz::mem<s8>>(0xFFF703); }
 inline qz::mem<s8>& FadeShownLevel() { return *at<qz::mem<s8>>(0xFFF704); }
 // V-ints between two fade steps, less one.
 inline qz::mem<u8>& FadeDelayReload() { return *at<qz::mem<u8>>(0xFFF4BE); }
+// Counts down once per V-int while the level is away from its target; the
+// level steps when it goes below 0.
+inline qz::mem<s8>& FadeDelay() { return *at<qz::mem<s8>>(0xFFF4BF); }
+// Non-zero: the next V-int of a running white flash fills CRAM with white.
+inline qz::mem<u8>& FlashWhitePending() { return *at<qz::mem<u8>>(0xFFF4C0); }
+// V-ints left in a white flash (0: none).
+inline qz::mem<u8>& FlashCount() { return *at<qz::mem<u8>>(0xFFF4C1); }
 // Non-zero: the scene uses shadow/highlight.
 inline qz::mem<u8>& ShadowHilite() { return *at<qz::mem<u8>>(0xFFF4C2); }
+
+// The global tint, moving toward its target as the fade level does.
+inline qz::mem<u8>& TintDelayReload() { return *at<qz::mem<u8>>(0xFFF4C3); }
+inline qz::mem<s8>& TintDelay() { return *at<qz::mem<s8>>(0xFFF4C4); }
+inline qz::mem<s8>& TintTarget() { return *at<qz::mem<s8>>(0xFFF4C5); }
+inline qz::mem<s8>& TintLevel() { return *at<qz::mem<s8>>(0xFFF4C6); }
+
+// Per palette line: the red, green and blue tints added to the fade level,
+// and a flag that has the next fade step recompute the line.
+struct LineTintRec {
+    qz::mem<s8> red, green, blue;
+    qz::mem<u8> changed;
+};
+static_assert(sizeof(LineTintRec) == 4);
+inline LineTintRec* LineTint() { return at<LineTintRec>(0xFFF4C7); }
+// Per palette line: the levels it was last computed with, and $FF when the
+// last fade step recomputed it (the next upload sends it).
+struct LineAppliedRec {
+    qz::mem<s8> red, green, blue;
+    qz::mem<u8> dirty;
+};
+static_assert(sizeof(LineAppliedRec) == 4);
+inline LineAppliedRec* LineApplied() { return at<LineAppliedRec>(0xFFF4D7); }
+
+// The four palette lines of 16 colour words: as scenes load them, and as
+// the fade and tints make them (what the V-int sends to CRAM).
+inline constexpr u32 k_pal_source = 0xFFE0D2;
+inline constexpr u32 k_pal_faded = 0xFFE152;
+inline qz::mem<u16>* PalSource() { return at<qz::mem<u16>>(k_pal_source); }
+inline qz::mem<u16>* PalFaded() { return at<qz::mem<u16>>(k_pal_faded); }
+
+// The ROM's brightness tables (red, green, blue): the word at table + level
+// + 2c is channel value c at that level, in the channel's place.
+inline constexpr u32 k_bright_red = 0x00A6A8, k_bright_green = 0x00A728, k_bright_blue = 0x00A7A8;
 
 // Transfer words the DMA queue allows per frame.
 inline qz::mem<u16>& DmaBudget() { return *at<qz::mem<u16>>(0xFF9914); }
