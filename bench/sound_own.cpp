@@ -16,10 +16,10 @@
 #include "bench/fm_voices.h"
 #include "host/options.h"
 #include "machine/machine_internal.h"
-#include "runtime/kestron_platform.h"
 #include "sound/mixer.h"
 #include "sound/sound2.h"
 #include "sound/sound2_internal.h"
+#include "tests/support/z80_upload.h"
 
 namespace {
 
@@ -59,13 +59,7 @@ void start_driver()
     g_opt.fm_ladder = 1;
     g_opt.fm_filter = 0;
     nm_power_on();
-    const std::vector<std::uint8_t> code = driver();
-    z80_busreq_w(1);
-    z80_reset_w(1);
-    for (std::size_t i = 0; i < code.size(); ++i) nm_bus_write8(0xA00000 + std::uint32_t(i), code[i]);
-    z80_reset_w(0);
-    z80_busreq_w(0);
-    z80_reset_w(1);
+    vt::test::z80_upload(driver());
 }
 
 void report(benchmark::State& state)

@@ -13,6 +13,7 @@
 #include "sound/sound2.h"
 #include "sound/sound2_internal.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/z80_upload.h"
 
 namespace vt::test {
 
@@ -37,17 +38,7 @@ protected:
         nm_power_on();
         audio_event_queue_reset();
     }
-    // The 68000 loads Z80 code at 0 with the bus held and the Z80 in reset,
-    // then lets the Z80 run from it.
-    void upload(const std::vector<std::uint8_t>& code)
-    {
-        z80_busreq_w(1);
-        z80_reset_w(1);
-        for (std::size_t i = 0; i < code.size(); ++i) nm_bus_write8(0xA00000 + std::uint32_t(i), code[i]);
-        z80_reset_w(0);
-        z80_busreq_w(0);
-        z80_reset_w(1);
-    }
+    void upload(const std::vector<std::uint8_t>& code) { z80_upload(code); }
     OptApplied saved_{};
 };
 
