@@ -65,32 +65,38 @@ TEST_F(SoundTest, ADrainPlaysUpToTheSpanAndCarriesTheRest)
 TEST_F(SoundTest, TheOutputStageScalesAndFiltersTowardZero)
 {
     // A reset chip gives 768 on the YM2612 stage (x 195 / 256 = 585) and 0
-    // on the YM3438's.
+    // on the YM3438's; the DAC at $7F gives -64 (-48.75, scaled toward zero).
     struct Case {
         int ladder, filter;
+        bool dac;
         std::int32_t x1, y1;
+        std::int32_t x;
         std::int16_t y;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 84},    // 9,484 x 585 / 65,536 = 84.7
-        {1, 1, 0, 0, 526},   // 58,982 x 585 / 65,536 = 526.5
-        {0, 0, 0, -1, 0},    // -46,568 / 65,536: toward zero, not -1
-        {0, 1, 0, -1, 0},
-        {0, 0, -1, 0, 0},    // -9,484 / 65,536
-        {0, 0, 0, -2, -1},   // -93,136 / 65,536 = -1.4
+        {1, 0, false, 0, 0, 585, 84},    // 9,484 x 585 / 65,536 = 84.7
+        {1, 1, false, 0, 0, 585, 526},   // 58,982 x 585 / 65,536 = 526.5
+        {0, 0, false, 0, -1, 0, 0},      // -46,568 / 65,536: toward zero, not -1
+        {0, 1, false, 0, -1, 0, 0},
+        {0, 0, false, -1, 0, 0, 0},      // -9,484 / 65,536
+        {0, 0, false, 0, -2, 0, -1},     // -93,136 / 65,536 = -1.4
+        {0, 1, true, 0, 0, -48, -43},    // 58,982 x -48 / 65,536 = -43.2
     };
     FmSynth& f = s_fm1;
     for (const Case& c : cases) {
         g_opt.fm_ladder = c.ladder;
         g_opt.fm_filter = c.filter;
         f.reset_clear();
+        if (c.dac)
+            for (auto [port, v] : {std::pair<std::uint8_t, std::uint8_t>{0, 0x2B}, {1, 0x80}, {0, 0x2A}, {1, 0x7F}})
+                f.chip.write(port, v);
         f.x1[0] = c.x1;
         f.y1[0] = c.y1;
         f.remainder = 1008;
         f.emit();
         ASSERT_EQ(f.out.size(), 2u);
         EXPECT_EQ(f.out[0], c.y) << c.ladder << c.filter << ' ' << c.x1 << ' ' << c.y1;
-        EXPECT_EQ(f.x1[0], c.ladder ? 585 : 0);
+        EXPECT_EQ(f.x1[0], c.x);
         EXPECT_EQ(f.remainder, 0u);
     }
 
