@@ -9,6 +9,7 @@
 #include "host/host_sdl.h"
 #include "host/host_sdl_internal.h"
 #include "sound/audio.h"
+#include "sound/sound2.h"
 
 namespace {
 

@@ -106,13 +106,11 @@ void scripted_pads()
 
 }  // namespace
 
-void nm_run_frame()
+void sound_frame()
 {
     Platform& p = g_platform;
-    counter_add(p.frame_no, 1);
     snd_frame_begin();
     p.z80_time_base = 0;
-    pads_frame_step();
     if (p.z80_state == 1) {
         g_machine.z80.irq_pending = 1;
         z80_step(p.z80_clock + k_line_clocks);
@@ -124,6 +122,13 @@ void nm_run_frame()
     p.z80_clock -= k_frame_clocks;
     p.z80_time_base = k_frame_clocks;
     snd_frame_end();
+}
+
+void nm_run_frame()
+{
+    counter_add(g_platform.frame_no, 1);
+    pads_frame_step();
+    sound_frame();
     fiber_switch(s_game_fiber);
     g_snd_frame += 1;
 }

@@ -109,6 +109,10 @@ void dma_update();
 void z80_busreq_w(int bit);
 void z80_reset_w(int bit);
 void z80_step(std::uint32_t target);
+// The frame's sound side: the sound frame begins, the Z80 runs its frame
+// with the frame interrupt, the timers reach the frame's end, the sound
+// frame ends.
+void sound_frame();
 void fm_update(std::uint32_t t);
 // The timers brought to the frame's end and moved onto the next frame's
 // sample grid.

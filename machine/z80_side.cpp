@@ -3,6 +3,7 @@
 // two timers, and the stepping loop that counts time in master clocks and
 // stamps the Z80's chip writes.
 #include "machine/machine_internal.h"
+#include "machine/z80_timing.h"
 #include "runtime/arena.h"
 #include "runtime/game_mem.h"
 #include "sound/event_queue.h"
@@ -13,18 +14,7 @@ namespace {
 Platform& P() { return g_platform; }
 Z80& core() { return g_machine.z80; }
 
-void timers_reset()
-{
-    Platform& p = P();
-    fm_update(p.z80_clock);
-    p.fm_status &= std::uint8_t(~3);
-    p.timer_a_value = 0;
-    p.timer_a_period = 1024;
-    p.timer_a_count = 0;
-    p.timer_b_period = 4096;
-    p.timer_b_count = 0;
-    p.fm_mode = 0x30;
-}
+void timers_reset() { ym_timers_reset(P(), P().z80_clock); }
 
 bool in_mailbox(std::uint32_t offset) { return offset >= 0x17EA && offset <= 0x180D; }
 
@@ -40,27 +30,7 @@ void ym_write(std::uint16_t a, std::uint8_t v)
         p.fm_latch = std::uint16_t(v + 256);
         break;
     default:
-        switch (p.fm_latch) {
-        case 0x24:
-            p.timer_a_value = (p.timer_a_value & 3) | std::uint32_t(v) << 2;
-            p.timer_a_period = 1024 - std::int32_t(p.timer_a_value);
-            break;
-        case 0x25:
-            p.timer_a_value = (v & 3u) | (p.timer_a_value & 0x3FC);
-            p.timer_a_period = 1024 - std::int32_t(p.timer_a_value);
-            break;
-        case 0x26:
-            p.timer_b_period = (256 - v) * 16;
-            break;
-        case 0x27:
-            if ((v & 1) && !(p.fm_mode & 1)) p.timer_a_count = p.timer_a_period;
-            if ((v & 2) && !(p.fm_mode & 2)) p.timer_b_count = p.timer_b_period;
-            p.fm_mode = v;
-            p.fm_status &= std::uint8_t(~(v >> 4));
-            break;
-        default:
-            break;
-        }
+        ym_timers_data(p, v);
         break;
     }
     g_snd_pcz = core().pc;
@@ -185,67 +155,16 @@ void z80_reset_w(int bit)
 
 // --- YM2612 timers ---
 
-void fm_update(std::uint32_t t)
-{
-    Platform& p = P();
-    if (p.fm_clock >= t) return;
-    const std::uint32_t n = (t - p.fm_clock + k_fm_sample_clocks - 1) / k_fm_sample_clocks;
-    if (p.fm_mode & 1) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            if (--p.timer_a_count <= 0) {
-                p.timer_a_count = p.timer_a_period;
-                if (p.fm_mode & 4) p.fm_status |= 1;
-            }
-        }
-    }
-    if (p.fm_mode & 2) {
-        p.timer_b_count -= std::int32_t(n);
-        if (p.timer_b_count <= 0) {
-            if (p.fm_mode & 8) p.fm_status |= 2;
-            if (p.timer_b_period == 0)
-                p.timer_b_count = 0;
-            else
-                p.timer_b_count += p.timer_b_period;
-        }
-    }
-    p.fm_clock += n * k_fm_sample_clocks;
-}
+void fm_update(std::uint32_t t) { ym_timers_update(P(), t); }
 
-void fm_frame_end()
-{
-    Platform& p = P();
-    fm_update(k_frame_clocks);
-    std::uint32_t next;
-    if (p.fm_phase > k_frame_clocks - 1)
-        next = p.fm_phase + k_fm_sample_clocks;
-    else
-        next = p.fm_phase +
-               k_fm_sample_clocks * ((k_frame_clocks - p.fm_phase + k_fm_sample_clocks - 1) / k_fm_sample_clocks);
-    p.fm_clock = p.fm_phase = next - k_frame_clocks;
-}
+void fm_frame_end() { ym_timers_frame_end(P()); }
 
 // --- stepping ---
 
 void z80_step(std::uint32_t target)
 {
     Platform& p = P();
-    if (p.z80_clock >= target) return;
-    Z80& z = core();
-    std::uint64_t c0 = z.cycles;
-    int ei = s_ei_shadow;
-    while (p.z80_clock < target) {
-        s_zstamp = p.z80_clock + p.z80_time_base;
-        if (!ei && z80_take_irq(&z)) {
-            p.z80_clock += std::uint32_t(z.cycles - c0) * k_z80_clock_ratio;
-            c0 = z.cycles;
-            if (p.z80_clock >= target) break;
-        }
-        s_znow = p.z80_clock + std::uint32_t(z80_base_cycles(&z)) * k_z80_clock_ratio;
-        ei = z80_exec_one(&z);
-        s_ei_shadow = ei;
-        p.z80_clock += std::uint32_t(z.cycles - c0) * k_z80_clock_ratio;
-        c0 = z.cycles;
-    }
+    z80_run_to({core(), p.z80_clock, p.z80_time_base, s_zstamp, s_znow, s_ei_shadow}, target);
 }
 
 // --- callbacks ---

@@ -11,15 +11,13 @@
 
 #include "sound/audio_bridge.h"
 #include "sound/sound_env.h"
+#include "sound/wav_file.h"
 
 namespace {
 
 constexpr int k_device_rate = 48000;
 constexpr double k_preroll_ms = 200;
 constexpr std::uint32_t k_wav_rate = 223721;
-// A RIFF file's sizes are 32 bits and the first counts the 36 header bytes
-// after it as well: the most whole stereo frames a capture can hold.
-constexpr std::uint64_t k_wav_max_data = (0xFFFFFFFFull - 36) / 4 * 4;
 
 SDL_AudioDeviceID s_dev = 0;
 int s_dev_rate = 0;
@@ -54,40 +52,11 @@ std::uint32_t micros_since(std::uint64_t then, std::uint64_t now)
     return std::uint32_t((now - then) * 1000000 / s_freq);
 }
 
-void put16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
-void write_wav_header(std::FILE* f, std::uint32_t data_bytes)
-{
-    std::uint8_t h[44];
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, data_bytes + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);  // PCM
-    put16(h + 22, 2);
-    put32(h + 24, k_wav_rate);
-    put32(h + 28, k_wav_rate * 4);
-    put16(h + 32, 4);
-    put16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, data_bytes);
-    std::fwrite(h, 1, sizeof h, f);
-}
-
 // Writes the final header, closes the file and reports with `line`.
 void wav_finish(const char* line)
 {
     std::fseek(s_wav, 0, SEEK_SET);
-    write_wav_header(s_wav, s_wav_bytes);
+    wav_write_header(s_wav, k_wav_rate, s_wav_bytes);
     std::fclose(s_wav);
     s_wav = nullptr;
     std::fprintf(stderr, line, unsigned(s_wav_bytes));
@@ -101,13 +70,7 @@ void wav_append(std::size_t frames)
         wav_finish("[audio] WAV capture stopped at the WAV size limit: %u bytes\n");
         return;
     }
-    std::uint8_t buf[4 * 1024];
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t n = std::min<std::size_t>(frames - done, 1024);
-        for (std::size_t i = 0; i < 2 * n; ++i) put16(buf + 2 * i, std::uint16_t(s_out[2 * done + i]));
-        std::fwrite(buf, 4, n, s_wav);
-        done += n;
-    }
+    wav_write_frames(s_wav, s_out, frames);
     s_wav_bytes += std::uint32_t(bytes);
 }
 
@@ -290,7 +253,7 @@ int audio_wav_start(const char* path)
     if (!f) return -1;
     s_wav = f;
     s_wav_bytes = 0;
-    write_wav_header(f, 0);
+    wav_write_header(f, k_wav_rate, 0);
     std::fprintf(stderr, "[audio] WAV capture started: %s\n", path);
     return 0;
 }
@@ -305,6 +268,3 @@ AudioStats audio_stats() { return {s_dev, s_dev_rate, s_flushes, s_underrun_even
 RabState* audio_bridge() { return s_ready ? &s_bridge : nullptr; }
 
 void audio_wav_set_bytes_for_tests(std::uint32_t bytes) { s_wav_bytes = bytes; }
-
-int snd_own_path() { return 0; }
-int snd_mix(std::int16_t*, int) { return 0; }

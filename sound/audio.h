@@ -59,7 +59,3 @@ struct RabState;
 RabState* audio_bridge();
 // Makes the running capture look `bytes` long (tests of the size limit).
 void audio_wav_set_bytes_for_tests(std::uint32_t bytes);
-
-// The own-voices music path: non-zero while it is on; its FM of the frame.
-int snd_own_path();
-int snd_mix(std::int16_t* dst, int capacity);

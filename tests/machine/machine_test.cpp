@@ -11,7 +11,9 @@
 #include "qz_routines.h"
 #include "runtime/fiber_compat.h"
 #include "runtime/flow.h"
+#include "enhance/enh_report.h"
 #include "sound/sound2.h"
+#include "sound/sound2_internal.h"
 #include "tests/machine/machine_fixture.h"
 
 using qz::flow::g_regs;
@@ -77,7 +79,9 @@ TEST_F(MachineTest, PowerOnValues)
     // Dirty what power-on must set again.
     g_machine.vdp.regs[1] = 0x74;
     g_platform.timer_a_period = 7;
-    const std::uint32_t power_ons = g_snd_taps.power_ons;
+    g_enh.audio = 0;
+    g_enh_audio_frame = nullptr;
+    s_counters.frames = 9;
     nm_power_on();
     const KVDP& v = g_machine.vdp;
     for (int r = 0; r < 24; ++r) EXPECT_EQ(v.regs[r], 0) << "R" << r;
@@ -105,7 +109,14 @@ TEST_F(MachineTest, PowerOnValues)
     EXPECT_EQ(z.irq_data, 0xFF);
     EXPECT_EQ(z.user, &g_machine.self);
     EXPECT_EQ(z.read, &z80_read);
-    EXPECT_EQ(g_snd_taps.power_ons, power_ons + 1);
+    // The sound module's power-on: counters cleared, the report's audio part
+    // and the benchmark's hook installed, machine2 cloned from the new Z80.
+    EXPECT_EQ(g_enh.audio, 1);
+    EXPECT_EQ(g_enh_audio_frame, &audio_hook);
+    EXPECT_EQ(s_counters.frames, 0u);
+    EXPECT_EQ(s_m2.music_voices, 1);
+    EXPECT_EQ(s_m2.core.read, &z2_read);
+    EXPECT_EQ(s_m2.core.irq_data, 0xFF);
     EXPECT_NE(s_game_fiber, nullptr);
     EXPECT_EQ(s_host_fiber, fiber_current());
 }
@@ -246,7 +257,7 @@ TEST_F(MachineTest, BranchSnapshotRestoresCountersPadsPaletteAndFiber)
     EXPECT_EQ(header[1], 0u);
     EXPECT_EQ(header[2], 0u);
     EXPECT_EQ(header[3], n);
-    EXPECT_EQ(n, 32 + header[0] + sizeof(Machine) + sizeof(Platform) + 8 + 9236 + 9396 + 2716 + 9560);
+    EXPECT_EQ(n, 32 + header[0] + sizeof(Machine) + sizeof(Platform) + 8 + 9236 + 9396 + 2716 + snd_save(nullptr, 0));
 
     // Run on and change everything the snapshot holds.
     run_to_sync();
@@ -323,10 +334,12 @@ TEST_F(MachineTest, BranchSnapshotRefusals)
 
 TEST_F(MachineTest, FatalLine)
 {
-    EXPECT_EXIT(machine_fatal("test %d", 7), ::testing::ExitedWithCode(5), "^\\[native\\] machine: test 7\n$");
+    using vt::test::k_exit_tail;
+    EXPECT_EXIT(machine_fatal("test %d", 7), ::testing::ExitedWithCode(5),
+                std::string("^\\[native\\] machine: test 7\n") + k_exit_tail);
     const std::string longer(600, 'x');
     EXPECT_EXIT(machine_fatal("%s", longer.c_str()), ::testing::ExitedWithCode(5),
-                "^\\[native\\] machine: x{400}\n$");
+                std::string("^\\[native\\] machine: x{400}\n") + k_exit_tail);
 }
 
 }  // namespace

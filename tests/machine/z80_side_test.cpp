@@ -7,6 +7,7 @@
 
 #include "runtime/game_mem.h"
 #include "sound/sound2.h"
+#include "sound/sound2_internal.h"
 #include "tests/machine/machine_fixture.h"
 
 using vt::test::MachineTest;
@@ -48,8 +49,9 @@ TEST_F(Z80SideTest, BusRequestAndResetStates)
     EXPECT_EQ(p.z80_clock, 0u);
     EXPECT_EQ(z.cycles, 0u);
     EXPECT_EQ(g_machine.z80_busack, 0);
-    EXPECT_EQ(g_snd_taps.busreqs, 2u);
-    EXPECT_EQ(g_snd_taps.last_busreq, 0);
+    // Machine2 (on with the default options) follows both lines.
+    EXPECT_EQ(s_m2.bus_state, 0);
+    EXPECT_EQ(s_m2.clock, 0u);
 
     // Requested while held, then released: the 68000 owns the bus.
     z80_busreq_w(1);
@@ -57,13 +59,17 @@ TEST_F(Z80SideTest, BusRequestAndResetStates)
     EXPECT_EQ(p.z80_state, 3);
     EXPECT_EQ(p.z80_bus_owned, 1);
     EXPECT_EQ(g_machine.z80_reset, 1);
-    EXPECT_EQ(g_snd_taps.last_reset, 1);
+    EXPECT_EQ(s_m2.bus_state, 3);
+    EXPECT_EQ(s_m2.bus_held, 1);
     // The bus released: the Z80 runs on by 27,360 clocks (NOPs: 4 T-states).
     z80_busreq_w(0);
     EXPECT_EQ(p.z80_state, 1);
     EXPECT_EQ(p.z80_bus_owned, 0);
     EXPECT_EQ(p.z80_clock, 27360u);
     EXPECT_EQ(z.pc, 27360 / 60);
+    EXPECT_EQ(s_m2.bus_state, 1);
+    EXPECT_EQ(s_m2.clock, 27360u);
+    EXPECT_EQ(s_m2.core.pc, 27360 / 60);
     // Requested while running: owned at once.
     z80_busreq_w(1);
     EXPECT_EQ(p.z80_state, 3);
@@ -152,11 +158,18 @@ TEST_F(Z80SideTest, MemoryMapAndTaps)
     EXPECT_EQ(z80_read(nullptr, 0x6000), 0xFF);
     EXPECT_EQ(z80_read(nullptr, 0x7F11), 0xFF);
 
-    z80_write(nullptr, 0x147F, 1);
-    EXPECT_EQ(g_snd_taps.ram_writes, 0u);
-    z80_write(nullptr, 0x1480, 1);
+    // Writes of the driver's records reach the taps before they are stored:
+    // a channel's note byte, a mailbox slot the driver takes.
+    z80_write(nullptr, 0x147F, 1);  // below the records
+    EXPECT_EQ(s_counters.m1.notes_set[0], 0u);
+    z80_write(nullptr, 0x14BF, 0x30);
+    EXPECT_EQ(s_counters.m1.notes_set[0], 1u);
+    EXPECT_EQ(g_machine.zram[0x14BF], 0x30);
+    g_machine.zram[0x17EC] = 0xAB;
+    z80_write(nullptr, 0x17EA, 0);
+    EXPECT_EQ(s_counters.sfx_taken, 1u);
+    EXPECT_EQ(s_m2.slots[0].taken_data[0], 0xAB);
     z80_write(nullptr, 0x180D, 1);
-    EXPECT_EQ(g_snd_taps.ram_writes, 2u);
     EXPECT_EQ(g_machine.zram[0x180D], 1);
 
     // Ports decode as memory: B x 256 + port.
@@ -195,7 +208,9 @@ TEST_F(Z80SideTest, TimerAOverflowsEverySampleAtValue3FF)
     z80_write(nullptr, 0x4000, 0x27);
     z80_write(nullptr, 0x4001, 0x15);
     EXPECT_EQ(p.fm_status & 1, 0);
-    EXPECT_EQ(g_snd_taps.ym_writes, 8u);
+    // Every write went on to the own chip s_fm1 (the own path is on with the
+    // default options).
+    EXPECT_EQ(s_fm1.writes.size(), 8u);
 }
 
 TEST_F(Z80SideTest, TimerLoadReloadsOnlyOnRisingBit)
@@ -283,29 +298,37 @@ TEST_F(Z80SideTest, ProgramRunsWithMasterClockTimeStamps)
     z80_step(3420);
     z.irq_pending = 0;
 
-    std::vector<AudioEvent> ev = events();
+    // The YM2612 writes went to the own chip s_fm1 (the own path is on with
+    // the default options), the PSG writes to the event ring.
+    const std::vector<TimedWrite>& fm = s_fm1.writes;
     const std::uint32_t t[] = {29, 49, 69, 89, 109, 129};  // T-states at each write's start
     const std::uint8_t kind[] = {0, 1, 0, 1, 0, 1};
     const std::uint8_t value[] = {0x24, 0xFF, 0x25, 0x03, 0x27, 0x05};
-    ASSERT_EQ(ev.size(), 8u);
+    ASSERT_EQ(fm.size(), 6u);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(ev[i].stamp, t[i] * 15) << i;
-        EXPECT_EQ(ev[i].kind, kind[i]) << i;
-        EXPECT_EQ(ev[i].value, value[i]) << i;
+        EXPECT_EQ(fm[i].stamp, t[i] * 15) << i;
+        EXPECT_EQ(fm[i].port, kind[i]) << i;
+        EXPECT_EQ(fm[i].value, value[i]) << i;
     }
-    EXPECT_EQ(ev[6].stamp, 186u * 15);
-    EXPECT_EQ(ev[6].kind, 4);
-    EXPECT_EQ(ev[6].value, 0x9F);
+    std::vector<AudioEvent> ev = events();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].stamp, 186u * 15);
+    EXPECT_EQ(ev[0].kind, 4);
+    EXPECT_EQ(ev[0].value, 0x9F);
     // The interrupt is taken after HALT (207 T-states, 13 more to accept);
     // the handler's first write keeps the stamp from before the interrupt.
-    EXPECT_EQ(ev[7].stamp, 207u * 15);
-    EXPECT_EQ(ev[7].kind, 4);
+    EXPECT_EQ(ev[1].stamp, 207u * 15);
+    EXPECT_EQ(ev[1].kind, 4);
     EXPECT_EQ(p.z80_clock, (207u + 13 + 13) * 15);
     EXPECT_EQ(z.pc, 0x003B);
     EXPECT_EQ(g_machine.z80_bank, 0x080);
     EXPECT_EQ(p.timer_a_period, 1);
     EXPECT_EQ(p.fm_mode, 0x05);
-    EXPECT_EQ(g_snd_taps.last_iy, 0);
+    // The taps kept machine1's register shadow; no write was a key-on.
+    EXPECT_EQ(s_m2.m1_shadow[0][0x24], 0xFF);
+    EXPECT_EQ(s_m2.m1_shadow[0][0x27], 0x05);
+    EXPECT_EQ(s_m2.m1_latch[0], 0x27);
+    EXPECT_EQ(s_counters.m1.keyons[0], 0u);
 
     // Between frames the stamps carry the frame offset.
     p.z80_time_base = 896040;

@@ -287,11 +287,11 @@ std::uint32_t vram_first_not(std::uint32_t from, std::uint32_t to, std::uint16_t
 std::string fatal_exactly(const std::string& message, std::uint32_t function)
 {
     char tail[16];
-    std::snprintf(tail, sizeof tail, "%06X\\)\n$", function & 0xFFFFFF);
+    std::snprintf(tail, sizeof tail, "%06X\\)\n", function & 0xFFFFFF);
     std::string re = "^";
     re += fatal_line(message);
     re += tail;
-    return re;
+    return re + k_exit_tail;
 }
 
 void kit_reset()

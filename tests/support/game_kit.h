@@ -143,7 +143,8 @@ std::uint8_t vdp_reg(int index);
 std::uint32_t vram_first_not(std::uint32_t from, std::uint32_t to, std::uint16_t value);
 
 // The exact stderr of a fatal end: "[rirur] <message> (C function $XXXXXX)"
-// and nothing else, as a death-test regular expression.
+// and nothing else but the sound report printed at exit, as a death-test
+// regular expression.
 std::string fatal_exactly(const std::string& message, std::uint32_t function);
 
 // Forgets the log, the stubs and the pads of earlier runs.

@@ -53,4 +53,9 @@ protected:
 // message given literally: "[rirur] <message> (C function $".
 std::string fatal_line(const std::string& message);
 
+// The end of a process's standard error after its last own line: the sound
+// module's report line, which a powered-on machine prints at exit, or
+// nothing (a regular expression, with the end anchor).
+inline constexpr const char* k_exit_tail = "(\\[qzorb\\] sound \\{[^\n]*\\}\n)?$";
+
 }  // namespace vt::test
