@@ -174,10 +174,11 @@ TEST_F(VIntList, TheLockIsRaisedDuringTheEdit)
         in.a[0] = k_job;
         in.a[6] = J2;
         char tail[32];
-        std::snprintf(tail, sizeof tail, "%06X\\)\nVIntLock 2\n$", routine);
+        std::snprintf(tail, sizeof tail, "%06X\\)\nVIntLock 2\n", routine);
         std::string re = "^";
         re += fatal_line("a store into the ROM image at $000106");
         re += tail;
+        re += k_exit_tail;
         EXPECT_EXIT(
             {
                 qz::g_fatal_hook = [] { std::fprintf(stderr, "VIntLock %u\n", unsigned(VIntLock())); };
