@@ -23,8 +23,28 @@ inline qz::mem<u8>& FadeDelayReload() { return *at<qz::mem<u8>>(0xFFF4BE); }
 // Non-zero: the scene uses shadow/highlight.
 inline qz::mem<u8>& ShadowHilite() { return *at<qz::mem<u8>>(0xFFF4C2); }
 
+// The DMA queue: 40 entries a frame of seven control-port words each, with
+// a per-frame budget of transfer words; refilled by the frame's writers,
+// sent by the V-int, emptied by the next reset.
+struct DmaQueueEntry {
+    qz::mem<u16> regs[5];  // five $93xx-$97xx register writes, in the writer's order
+    qz::mem<u16> cmd_hi;   // the DMA command
+    qz::mem<u16> cmd_lo;   // its second word starts the transfer
+};
+static_assert(sizeof(DmaQueueEntry) == 14);
+inline constexpr int k_dma_queue_slots = 40;
+inline constexpr u32 k_dma_queue_entries = 0xFF991C;
+inline DmaQueueEntry* DmaQueue() { return at<DmaQueueEntry>(k_dma_queue_entries); }
+// A command long that transfers started directly build and send from here.
+inline qz::mem<u32>& DmaCmdScratch() { return *at<qz::mem<u32>>(0xFF9910); }
 // Transfer words the DMA queue allows per frame.
 inline qz::mem<u16>& DmaBudget() { return *at<qz::mem<u16>>(0xFF9914); }
+// Budget words still free this frame; negative when spent.
+inline qz::mem<s16>& DmaBudgetLeft() { return *at<qz::mem<s16>>(0xFF9916); }
+// Entries still free this frame.
+inline qz::mem<s16>& DmaFreeSlots() { return *at<qz::mem<s16>>(0xFF9918); }
+// Short address of the next entry to fill.
+inline qz::mem<u16>& DmaWritePtr() { return *at<qz::mem<u16>>(0xFF991A); }
 
 // The window of the clipped direct sprite output.
 struct SprClipWindowRec {
