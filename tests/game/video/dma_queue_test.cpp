@@ -24,12 +24,7 @@ std::vector<std::uint16_t> entry_words(int i, std::uint16_t last)
             std::uint16_t(0x9600 | b), std::uint16_t(0x9700 | b), std::uint16_t(0x8A00 | b), last};
 }
 
-std::string line(int bits, std::uint32_t value)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "W%d %06X %0*X", bits, k_ctrl, bits / 4, value);
-    return b;
-}
+std::string line(int bits, std::uint32_t value) { return port_line({k_ctrl, bits, true, value}); }
 
 // The seven words of each entry as the flush sends them.
 std::vector<std::string> sent(const std::vector<std::vector<std::uint16_t>>& entries)
@@ -47,11 +42,7 @@ std::vector<std::string> sent(const std::vector<std::vector<std::uint16_t>>& ent
 std::vector<std::string> trace_lines()
 {
     std::vector<std::string> out;
-    for (const PortAccess& a : port_trace()) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%c%d %06X %0*X", a.write ? 'W' : 'R', a.bits, a.address, a.bits / 4, a.value);
-        out.push_back(b);
-    }
+    for (const PortAccess& a : port_trace()) out.push_back(port_line(a));
     return out;
 }
 

@@ -50,10 +50,7 @@ std::vector<std::string> timeline()
     for (std::size_t i = 0; i <= trace.size(); ++i) {
         while (m < g_seen.marks.size() && g_seen.marks[m].first == i) out.push_back(g_seen.marks[m++].second);
         if (i == trace.size()) break;
-        char b[32];
-        const PortAccess& a = trace[i];
-        std::snprintf(b, sizeof b, "%c%d %06X %0*X", a.write ? 'W' : 'R', a.bits, a.address, a.bits / 4, a.value);
-        out.push_back(b);
+        out.push_back(port_line(trace[i]));
     }
     return out;
 }
