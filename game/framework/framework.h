@@ -53,6 +53,10 @@ inline qz::mem<u8>& VIntLock() { return *at<qz::mem<u8>>(0xFFF6FC); }
 inline qz::mem<u8>& MusicLock() { return *at<qz::mem<u8>>(0xFFF6FE); }
 // The player who last pressed Start (1 or 2).
 inline qz::mem<u8>& StartPlayer() { return *at<qz::mem<u8>>(0xFFF6FF); }
+// Non-zero: the background task is running (parked by the V-int).
+inline qz::mem<u8>& BgTaskRunning() { return *at<qz::mem<u8>>(0xFFF4BD); }
+// The parked background task's registers: D0-D2, D6, D7, A0-A4.
+inline qz::mem<u32>* BgTaskContext() { return at<qz::mem<u32>>(0xFFE066); }
 // Non-zero: no scene can be skipped.
 inline qz::mem<u8>& SceneSkipLock() { return *at<qz::mem<u8>>(0xFFF701); }
 
@@ -93,8 +97,14 @@ struct PadRec {
     qz::mem<u8> released;  // held before, not now
 };
 static_assert(sizeof(PadRec) == 4);
-// The game's pad records of player 1 and player 2.
-inline PadRec* PadCopy() { return at<PadRec>(0xFFF62C); }
+// The pad records of player 1 and player 2 as the finished-frame reads
+// leave them, and the game's copies (which the busy-frame reads update too).
+inline constexpr u32 k_pad_rec = 0xFFF624;
+inline constexpr u32 k_pad_copy = 0xFFF62C;
+inline PadRec* PadRecs() { return at<PadRec>(k_pad_rec); }
+inline PadRec* PadCopy() { return at<PadRec>(k_pad_copy); }
+// The song last started (0 = silence).
+inline qz::mem<u16>& CurrentSong() { return *at<qz::mem<u16>>(0xFFF622); }
 
 // The frame protocol's flags and counters.
 // $FF when the V-int handler's full path has run; cleared before each wait.

@@ -64,8 +64,28 @@ inline qz::mem<u16>* PalFaded() { return at<qz::mem<u16>>(k_pal_faded); }
 // + 2c is channel value c at that level, in the channel's place.
 inline constexpr u32 k_bright_red = 0x00A6A8, k_bright_green = 0x00A728, k_bright_blue = 0x00A7A8;
 
+// The DMA queue: 40 entries a frame of seven control-port words each, with
+// a per-frame budget of transfer words; refilled by the frame's writers,
+// sent by the V-int, emptied by the next reset.
+struct DmaQueueEntry {
+    qz::mem<u16> regs[5];  // five $93xx-$97xx register writes, in the writer's order
+    qz::mem<u16> cmd_hi;   // the DMA command
+    qz::mem<u16> cmd_lo;   // its second word starts the transfer
+};
+static_assert(sizeof(DmaQueueEntry) == 14);
+inline constexpr int k_dma_queue_slots = 40;
+inline constexpr u32 k_dma_queue_entries = 0xFF991C;
+inline DmaQueueEntry* DmaQueue() { return at<DmaQueueEntry>(k_dma_queue_entries); }
+// A command long that transfers started directly build and send from here.
+inline qz::mem<u32>& DmaCmdScratch() { return *at<qz::mem<u32>>(0xFF9910); }
 // Transfer words the DMA queue allows per frame.
 inline qz::mem<u16>& DmaBudget() { return *at<qz::mem<u16>>(0xFF9914); }
+// Budget words still free this frame; negative when spent.
+inline qz::mem<s16>& DmaBudgetLeft() { return *at<qz::mem<s16>>(0xFF9916); }
+// Entries still free this frame.
+inline qz::mem<s16>& DmaFreeSlots() { return *at<qz::mem<s16>>(0xFF9918); }
+// Short address of the next entry to fill.
+inline qz::mem<u16>& DmaWritePtr() { return *at<qz::mem<u16>>(0xFF991A); }
 
 // The window of the clipped direct sprite output.
 struct SprClipWindowRec {

@@ -151,14 +151,14 @@ std::string flags(std::uint16_t sr)
     return s;
 }
 
-std::string line_of(const PortAccess& a)
+}  // namespace
+
+std::string port_line(const PortAccess& a)
 {
     char b[32];
     std::snprintf(b, sizeof b, "%c%d %06X %0*X", a.write ? 'W' : 'R', a.bits, a.address, a.bits / 4, a.value);
     return b;
 }
-
-}  // namespace
 
 Cpu cpu_now()
 {
@@ -257,7 +257,7 @@ std::string port_lines(const std::vector<PortAccess>& trace)
         while (j < trace.size() && trace[j].address == a.address && trace[j].bits == a.bits &&
                trace[j].write == a.write && trace[j].value == a.value)
             ++j;
-        out += line_of(a);
+        out += port_line(a);
         if (j - i > 1) out += " x" + std::to_string(j - i);
         out += "\n";
         i = j;

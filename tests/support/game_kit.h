@@ -129,8 +129,10 @@ struct PortAccess {
     std::uint32_t value;
 };
 const std::vector<PortAccess>& port_trace();
-// The trace as lines "W32 C00004 40000000", runs of equal accesses folded
-// into one line with " x<count>".
+// One access as a line "W32 C00004 40000000".
+std::string port_line(const PortAccess& access);
+// The trace as such lines, runs of equal accesses folded into one line with
+// " x<count>".
 std::string port_lines();
 std::string port_lines(const std::vector<PortAccess>& trace);
 
