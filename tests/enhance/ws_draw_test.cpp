@@ -182,6 +182,21 @@ TEST_F(MarginTest, NoMarginsWhenTheOptionWasOffAtPowerOn)
     EXPECT_EQ(line(0)[32], 0);
 }
 
+TEST_F(MarginTest, ArtOutsideTheCartridgeAndWorkRamDrawsNothing)
+{
+    for (int b = 0; b < 32; ++b) ram.put8(0xFF4000 + b, 0x99);
+    WsMarginPiece in_ram = piece(-8, 0), outside = piece(-16, 0);
+    in_ram.source = outside.source = 1;
+    in_ram.art = 0xFF4000;
+    outside.art = 0x500000;
+    ws_draw_piece(&in_ram);
+    ws_draw_piece(&outside);
+    ws_draw_sent();
+    const std::vector<std::uint8_t> out = line(0);
+    EXPECT_EQ(out[32], 16 + 9);
+    EXPECT_EQ(out[24], 0);
+}
+
 TEST_F(MarginTest, TheFullNodeListAndPieceQueueDropAndCount)
 {
     for (int i = 0; i < 129; ++i) ws_draw_node(1, 0x012000, -50, 10, 1, 2, 0xFF1234);
