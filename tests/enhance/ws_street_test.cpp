@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "tests/enhance/wide_fixture.h"
 
@@ -109,6 +110,38 @@ TEST_F(StreetTest, TheLeftSideShowsTheOlderPanelStates)
     EXPECT_EQ(frame(6, 0), 0x7312);  // the counter advanced: the left shows state 8
     EXPECT_EQ(frame(6, 0), 0x7312);  // the same counter: unchanged
     EXPECT_EQ(frame(9, 8), 0x3312);  // a jump: state 0
+}
+
+TEST_F(StreetTest, TheReplicaPaintsTheMarginsUnlessPlanted)
+{
+    // Plane B all tile 4 (colour 9); plane A transparent.
+    for (int b = 0; b < 32; ++b) g_machine.vdp.vram[32 * 4 + b] = 0x99;
+    for (int i = 0; i < 128 * 32; ++i) set_vram16(k_plane_b + 2 * i, 4);
+    ram.put16(0xFFDFF4, 0);
+    ws_draw_power_on();
+    for (const char* plant : {"", "1"}) {
+        SCOPED_TRACE(plant);
+        setenv("VQ_WS_PLANT_STREET", plant, 1);
+        ws::forget_switches();
+        ws_frame_setup();
+        ASSERT_TRUE(ws::street_active());
+        ASSERT_EQ(g_ws_view.margin, 40);
+        const std::uint64_t before = ws::s_st_painted;
+        ws::s_st_sprite[10][0] = 7;
+        std::uint8_t out[512];
+        ASSERT_EQ(kvdp_render_scanline(&g_machine.vdp, 10, out), 400);
+        const std::uint64_t painted = ws::s_st_painted - before;
+        if (*plant) {
+            EXPECT_EQ(painted, 0u);
+        } else {
+            EXPECT_GE(painted, 40u);  // the whole left margin lies left of the facade period
+            EXPECT_EQ(out[0], 9);
+        }
+        EXPECT_EQ(ws::s_st_sprite[10][0], 0);  // the chip sprite bytes of the line, before the painting
+        ws_frame_check();
+    }
+    unsetenv("VQ_WS_PLANT_STREET");
+    kvdp_set_host_sprites(nullptr, nullptr);
 }
 
 TEST_F(StreetTest, FireLinesClampFromMinusA00000)
