@@ -2,17 +2,22 @@
 // - a game hook called within one sync interval (the extents cached), for
 //   maps from 320 to 16,000 pixels wide, and the first call after a sync
 //   point (the extents computed);
-// - one wide gameplay frame: the set-up, the scroll shift and ten streamed
-//   block columns through the journal (as the frame's changes make them),
+// - one wide gameplay frame: the set-up with its scroll shift, ten streamed
+//   block columns of 14 block rows and the sprite moves through the journal,
 //   224 lines with an H-interrupt rewriting a scroll word every fourth line,
-//   and the undo. Its
-//   "ratio" counter compares it with rendering the frame's 224 lines.
+//   and the undo. Its "ratio" counter compares it with rendering the
+//   frame's 224 lines;
+// - a full wide gameplay frame with its contents: 80 chip sprites moved, 256
+//   margin pieces queued and sent, the set-up, 224 lines rendered with the
+//   margin drawing on the line callback, and the undo; with the street
+//   replica painting the margins (1) and without it (0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 
 #include "enhance/widescreen.h"
+#include "enhance/ws_draw.h"
 #include "enhance/ws_view.h"
 #include "host/options.h"
 #include "machine/machine.h"
@@ -56,6 +61,7 @@ void wide_stage(int x, int map_w)
     nm_ram_write16(0xFFF602, 0x1100);
     nm_ram_write16(0xFFDFC4, std::uint16_t(x));
     stage_layer(x, map_w);
+    nm_ram_write16(0xFFEDDC, 14);  // block rows streamed per column
 }
 
 void BM_HookWithinASyncInterval(benchmark::State& state)
@@ -87,24 +93,6 @@ void render_lines()
 void wide_frame()
 {
     ws_frame_setup();
-    // The frame's changes: every scroll word shifted, ten block columns of
-    // 14 block rows streamed into plane A beside the filled part.
-    for (int line = 0; line < 224; ++line)
-        for (int p = 0; p < 2; ++p) {
-            const std::uint32_t a = k_hscroll + 4 * line + 2 * p;
-            const std::uint16_t old = std::uint16_t(g_machine.vdp.vram[a] << 8 | g_machine.vdp.vram[a + 1]);
-            ws::pw16(a, std::uint16_t((old & 0xFC00) | ((old - g_ws_view.shift) & 0x3FF)));
-        }
-    ws::s_shifted = 1;
-    ws::s_jnext_kind = 1;
-    for (int c : {54, 56, 58, 60, 62, 44, 46, 48, 50, 52})
-        for (int row = 0; row < 28; ++row) {
-            ws::pw16(k_plane_a + 2 * (row * 64 + c), std::uint16_t(0x100 + row));
-            ws::pw16(k_plane_a + 2 * (row * 64 + c + 1), std::uint16_t(0x200 + row));
-        }
-    ws::s_jnext_kind = 0;
-    ws::s_streamed = 1;
-    ws::s_stream_plane = 0;
     for (int y = 0; y < 224; ++y) {
         if ((y & 3) == 0) {  // an H-interrupt rewrites the next line's plane A word
             const std::uint32_t a = k_hscroll + 4 * (y + 1);
@@ -137,5 +125,55 @@ void BM_WideGameplayFrame(benchmark::State& state)
     state.counters["ratio"] = frame_us / render_us;
 }
 BENCHMARK(BM_WideGameplayFrame)->Unit(benchmark::kMicrosecond);
+
+// The street section's planes (128 x 32 cells) with 80 linked chip sprites
+// and the margin drawing installed; the street's scroll mode when street.
+void contents_stage(bool street)
+{
+    wide_stage(10, 63);
+    KVDP& v = g_machine.vdp;
+    v.regs[16] = 0x03;
+    nm_ram_write16(k_layer + 58, 128);
+    nm_ram_write16(0xFFE55A, street ? 12 : 0);
+    nm_ram_write32(0xFFF50A, 0x00800000);
+    nm_ram_write16(0xFFDFF4, 0);
+    for (int n = 0; n < 80; ++n) {
+        const std::uint32_t a = 0xF800 + 8 * n;
+        kvdp_store_vram_word(&v, a, std::uint16_t(128 + (n * 37) % 200));
+        kvdp_store_vram_word(&v, a + 2, std::uint16_t(0x0500 | (n == 79 ? 0 : n + 1)));
+        kvdp_store_vram_word(&v, a + 4, std::uint16_t(0x2000 | (n * 5)));
+        kvdp_store_vram_word(&v, a + 6, std::uint16_t(128 + (n * 53) % 320));
+    }
+    ws_draw_power_on();
+}
+
+void contents_frame()
+{
+    ws_draw_begin();
+    for (int i = 0; i < 256; ++i) {
+        const int x = (i & 1) ? 320 + (i % 5) * 8 : -40 + (i % 5) * 8;
+        const WsMarginPiece p{std::int16_t(x), std::int16_t((i * 7) % 208), 0x05, 0, std::uint16_t(0x4000 | i), 0};
+        ws_draw_piece(&p);
+    }
+    ws_draw_walk_end();
+    ws_draw_sent();
+    ws_frame_setup();
+    std::uint8_t out[512];
+    for (int y = 0; y < 224; ++y) {
+        ws_line(y);
+        benchmark::DoNotOptimize(kvdp_render_scanline(&g_machine.vdp, y, out));
+    }
+    ws_frame_check();
+}
+
+void BM_WideFrameContents(benchmark::State& state)
+{
+    contents_stage(state.range(0) != 0);
+    g_platform.sync_count = 1;
+    contents_frame();
+    for (auto _ : state) contents_frame();
+    state.SetLabel(state.range(0) ? "street replica on" : "street replica off");
+}
+BENCHMARK(BM_WideFrameContents)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,6 +36,9 @@ struct EnhHooks {
     virtual void hf_spr_walk2(const HfWalkNode* nodes, int count, const std::uint16_t* order, int first,
                               int ntable, const SprHostPiece* host, int nhost) = 0;
     virtual bool ws_draw_on() = 0;
+    virtual int ws_draw_reach() = 0;
+    virtual void ws_draw_node(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y, std::uint16_t attributes,
+                              std::uint16_t key, std::uint32_t owner) = 0;
     virtual void ws_draw_list_reset() = 0;
     virtual void ws_draw_begin() = 0;
     virtual void ws_draw_walk_end() = 0;
@@ -49,6 +52,7 @@ struct EnhHooks {
     virtual void ws_draw_sent() = 0;
     virtual void ws_draw_cleared() = 0;
     virtual int ws_hud_direct_kind() = 0;
+    virtual void ws_hud_direct_begin(int kind) = 0;
     virtual void ws_hud_tag(std::uint16_t start, std::uint16_t end, int kind) = 0;
     virtual void ws_hud_direct_end() = 0;
 };

@@ -1,6 +1,6 @@
 // Host sprite table: sprites past the console's limits, drawn by the video
-// model after the chip's own. For now the table stays empty; its saved state
-// is a blank image of the final size.
+// model after the chip's own, without the chip's per-line limit (the
+// unlimited_sprites option), mapped by the wide view when it sets a view.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,8 @@ struct SprHostNode {
 };
 static_assert(sizeof(SprHostNode) == 20);
 
-// Clears the host-sprite state and sends an empty host table to the video model.
+// Clears the host-sprite state, the view and the extra entries; with the
+// option on sends an empty host table to the video model.
 void spr_host_power_on();
 
 // The host-sprite state: a null buffer asks for the size; a short buffer
@@ -31,8 +32,7 @@ inline constexpr std::size_t k_spr_host_save_bytes = 9236;
 std::size_t spr_host_save(std::uint8_t* buffer, std::size_t length);
 int spr_host_load(const std::uint8_t* buffer);
 
-// The hooks the game's sprite routines call. For now sprites past the limits
-// are not kept: the option reads off, no node is held, nothing is sent.
+// The hooks the game's sprite routines call.
 // True when sprites past the limits are shown (the unlimited_sprites option).
 bool spr_host_on();
 // The sprite list was emptied at frame begin.
@@ -57,7 +57,15 @@ void spr_host_cover();
 // The wide view's mapping of the host table's entries (source to
 // destination, n entries) for the frame being drawn, or none; and its extra
 // entries shown after the game's, with the number that will be shown.
-// Until the host table is built there is nothing to map or show.
+// Setting a view (or removing the one set) sends the table again. At most
+// 256 extra entries are kept; the result is how many fit after the sent table.
 using SprHostView = void (*)(const SprHostPiece* source, SprHostPiece* destination, int n);
 void spr_host_set_view(SprHostView view);
 int spr_host_set_extra(const SprHostPiece* entries, int n);
+
+// The table made current at the last send (the game's entries), and the
+// table handed to the video model (0 entries with the option off).
+int spr_host_shown(const SprHostPiece** entries);
+int spr_host_drawn(const SprHostPiece** entries);
+// Hands the drawn table to the video model again (option on).
+void spr_host_redraw();

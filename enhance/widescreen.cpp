@@ -15,6 +15,7 @@
 
 #include "enhance/enh_hooks.h"
 #include "enhance/enh_report.h"
+#include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
 #include "host/options.h"
@@ -243,6 +244,7 @@ void forget_switches()
     if (s_play_log) std::fclose(s_play_log);
     s_play_log = nullptr;
     s_play_log_tried = false;
+    draw_log_forget();
 }
 
 // --- scene test ---

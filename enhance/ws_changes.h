@@ -2,11 +2,11 @@
 // frame set-up: the HUD rectangles of the centre checks, margin cells
 // streamed from the level map, HUD and sprite moves with the host sprite
 // view, the scroll shift and the bars' HUD keep mask; and the bars record.
-// Until they are built the frame set-up makes none of these changes.
 #pragma once
 #include <cstdint>
 
 #include "enhance/ws_view.h"
+#include "machine/kestron_vdp.h"
 
 // The black bars of the frame with the HUD pixels that stay visible over
 // them: for line y, byte x (0..79) of keep[y] marks canvas pixel x inside
@@ -19,14 +19,33 @@ struct WsBars {
 };
 extern WsBars g_ws_bars;
 
+// Paints a bars record's bars black (ARGB $FF000000) into a finished picture
+// of width x height pixels, rows stride pixels apart, leaving the HUD pixels
+// of its mask visible when the picture is the mask's width.
+void ws_bars_paint(const WsBars* bars, std::uint32_t* pixels, int stride, int width, int height);
+
 namespace ws {
 
 // The bars record of this frame: these widths on the 400-pixel canvas with
 // an empty mask.
 void bars_reset(int left, int right);
 
-// The HUD rectangles of the centre checks (every frame).
-void centre_rects();
+inline constexpr int k_moved_max = 80;
+
+// The frame's moved sprite-table entries (and shown HUD entries left in
+// place): byte offset in video memory, x word as the game wrote it, HUD
+// kind, the x given by the wide view; s_nspr of them.
+extern std::uint16_t s_spr_at[k_moved_max], s_spr_x[k_moved_max], s_spr_want[k_moved_max];
+extern std::int32_t s_spr_side[k_moved_max];
+extern int s_nspr;
+// Mirror entries given to the host table and the entry each copies.
+extern SprHostPiece s_mirror[k_moved_max];
+extern std::uint16_t s_mirror_twin[k_moved_max];
+extern int s_nmirror;
+
+// The HUD rectangles of the centre checks (every frame) with the frame's
+// view shift.
+void centre_rects(int shift);
 // The level map's blocks just outside the plane's filled part, written into
 // its name table.
 void stream_margins(const Layer& layer);
@@ -37,7 +56,8 @@ void sprite_moves();
 void shift_vram(int shift);
 // The HUD pixels inside the bars.
 void hud_keep_mask();
-// Mirror entries given to the host sprite table this frame.
+// Mirror entries given to the host sprite table this frame (0: no extra
+// entries to take back).
 int mirror_count();
 // The frame's moved-sprite lists emptied.
 void moved_clear();

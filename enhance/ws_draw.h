@@ -1,9 +1,11 @@
 // Drawing into the wide view's margins through the video model's per-line
-// sprite callback. Until margin drawing exists no callback is installed and
-// the saved state is a blank image of the final size.
+// sprite callback: the nodes and pieces the game's sprite code reports for
+// objects just outside its 320 pixels, the HUD kinds its HUD code tags, the
+// margin-drawing log and its report member.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "enhance/spr_host.h"
 
@@ -18,7 +20,9 @@ struct WsMarginPiece {
 };
 static_assert(sizeof(WsMarginPiece) == 12);
 
-// Clears the margin-drawing state and removes the per-line sprite callback.
+// Clears the margin-drawing state; installs the per-line sprite callback when
+// the widescreen option is on now, else removes it (so margins are drawn
+// only when the option was on at power-on).
 void ws_draw_power_on();
 
 // The margin-drawing state: a null buffer asks for the size; a short buffer
@@ -27,10 +31,15 @@ inline constexpr std::size_t k_ws_draw_save_bytes = 9396;
 std::size_t ws_draw_save(std::uint8_t* buffer, std::size_t length);
 int ws_draw_load(const std::uint8_t* buffer);
 
-// The hooks the game's sprite and HUD routines call. For now the margins are
-// off: no nodes, no pieces kept, no HUD kind, no log.
+// The hooks the game's sprite and HUD routines call.
 // True when the 16:9 view is on and margin drawing is not switched off.
 bool ws_draw_on();
+// How far beyond the 320 pixels objects are drawn (80).
+int ws_draw_reach();
+// One sprite-list node of an object outside the 320 pixels but within reach
+// (at most 128 a frame; the rest are counted as lost).
+void ws_draw_node(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y, std::uint16_t attributes,
+                  std::uint16_t key, std::uint32_t owner);
 // The sprite list was emptied at frame begin: margin nodes and tagged HUD
 // kinds go.
 void ws_draw_list_reset();
@@ -56,5 +65,20 @@ void ws_draw_cleared();
 // the RAM sprite-table entries from start up to end (short addresses) with a
 // kind; the end of the announcement.
 int ws_hud_direct_kind();
+void ws_hud_direct_begin(int kind);
 void ws_hud_tag(std::uint16_t start, std::uint16_t end, int kind);
 void ws_hud_direct_end();
+
+// The HUD kind of RAM sprite-table entry n as it was when the table was last
+// sent (0 for n outside 0..79).
+int ws_hud_shown_kind(int n);
+// The report member: "\"margin_draws\": {...}" with the seven counters.
+std::string ws_draw_json();
+// Tests: the counters back to 0.
+void ws_draw_counters_clear();
+
+namespace ws {
+// The margin-drawing log closed and forgotten, so that its next use may open
+// a new one (with forget_switches).
+void draw_log_forget();
+}  // namespace ws

@@ -222,7 +222,7 @@ void ws_frame_setup()
         s_rx_l = 0;
         s_rx_r = 320;
     }
-    centre_rects();
+    centre_rects(shift);
 
     if (!g_opt.widescreen) {
         // Back to the plain picture, once.

@@ -1,23 +1,287 @@
 #include "enhance/ws_street.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "enhance/enh_report.h"
+#include "host/options.h"
+#include "machine/machine.h"
+
 namespace ws {
 
-void street_now(const Planes&, int, StreetSaved* saved) { saved->valid = 0; }
+std::uint8_t s_st_sprite[224][512];
+std::uint64_t s_st_painted = 0;
+StreetReplica s_st{};
+FireLines s_fire{};
 
-void street_fire(const Planes&, int, StreetSaved* saved) { saved->fire_valid = 0; }
+namespace {
 
-void street_off() {}
+EnvSwitch s_plant_street("VQ_WS_PLANT_STREET");
+EnvSwitch s_plant_fire("VQ_WS_PLANT_FIRE");
 
-bool street_active() { return false; }
+constexpr std::uint32_t k_panels = 0x015CF4;
+constexpr std::uint32_t k_sine = 0x059B22;
+constexpr std::int32_t k_period = 0x1680000;  // 360 pixels of facade position
 
-std::uint16_t street_bword(const std::uint8_t*, std::uint32_t, int, int, int, int, int* side, int* px, int* py, int)
+StreetReplica s_aside{};
+
+std::int16_t high(std::uint32_t v) { return std::int16_t(v >> 16); }
+
+std::uint16_t vram16(const std::uint8_t* vram, std::uint32_t a)
 {
-    *side = *px = *py = 0;
-    return 0;
+    return std::uint16_t(vram[a & 0xFFFF] << 8 | vram[(a + 1) & 0xFFFF]);
 }
 
-void street_set_aside() {}
+// The 4-bit colour of pixel (px, py) of a name-table word's cell.
+int cell_pixel(const std::uint8_t* vram, std::uint16_t word, int px, int py)
+{
+    if (word & 0x800) px = 7 - px;
+    if (word & 0x1000) py = 7 - py;
+    const std::uint8_t b = vram[(unsigned(word & 0x7FF) * 32 + unsigned(py) * 4 + unsigned(px) / 2) & 0xFFFF];
+    return (px & 1) ? b & 15 : b >> 4;
+}
 
-void street_put_back() {}
+}  // namespace
+
+std::int16_t divs(std::int32_t value, std::int32_t divisor)
+{
+    const std::int32_t q = value / divisor;
+    if (q >= -32768 && q <= 32767) return std::int16_t(q);
+    return std::int16_t(value & 0xFFFF);
+}
+
+bool facade_lines(unsigned position, int e, std::int16_t* out)
+{
+    if (unsigned(e) > 88) return false;
+    const std::int32_t P = std::int32_t(position);
+    const std::uint32_t k1 = std::uint32_t(16 * divs(P, 14112)), k2 = std::uint32_t(16 * divs(P, 5280)),
+                        k3 = std::uint32_t(16 * divs(P, 7200)), k4 = std::uint32_t(16 * divs(P, 6480));
+    const int n = 88 - e;
+    std::uint32_t a = std::uint32_t(P) - 0xAF8000u - std::uint32_t(e) * k1;
+    for (int i = 0; i < n; ++i) out[i] = high(a - std::uint32_t(i) * k1);
+    a -= std::uint32_t(n) * k1;
+    for (int j = 0; j < 16; ++j) out[n + j] = high(a + std::uint32_t(j) * k2);
+    for (int j = 0; j < 8; ++j) out[n + 16 + j] = high(a + 15 * k2 - std::uint32_t(j) * k3);
+    const std::uint32_t t = std::uint32_t(std::int32_t(std::int16_t(std::uint16_t(0u - k1))));
+    const std::uint32_t b0 = a + 24 * t;
+    std::uint32_t b = b0;
+    for (int i = n + 24; i < n + 88; ++i) {
+        if (i < 224) out[i] = high(b);
+        b -= k1;
+    }
+    std::uint32_t c = b0 - 64 * k1;
+    for (int i = n + 88; i < 224; ++i) {
+        out[i] = high(c);
+        c += k4;
+    }
+    return true;
+}
+
+void street_now(const Planes& planes, int margin, StreetSaved* saved)
+{
+    s_st.active = 0;
+    s_st.paint = 0;
+    if (margin == 0 || m16(0xFFF602) != 0x1100 || m16(0xFFE55A) != 12 || planes.cols != 128 || planes.rows != 32 ||
+        planes.hmode != 3 || planes.vcol != 0) {
+        saved->valid = 0;
+        return;
+    }
+    const std::uint32_t F = m32(0xFFF50A);
+    const int e = std::int16_t(m16(0xFFDFF4));
+    static std::int16_t L[5][224];
+    const std::uint32_t at[5] = {F, F + std::uint32_t(k_period), F - std::uint32_t(k_period), 0xB40000u, 0xFF4C0001u};
+    for (int k = 0; k < 5; ++k)
+        if (!facade_lines(at[k], e, L[k])) return;
+    for (int y = 0; y < 224; ++y) {
+        s_st.left_limit[y] = std::int16_t(std::max(-L[3][y], 0));
+        s_st.right_limit[y] = std::int16_t(std::min(320 - L[4][y], 672));
+        s_st.left_offset[y] = std::uint16_t(L[0][y] - L[2][y]);
+        s_st.right_offset[y] = std::uint16_t(L[0][y] - L[1][y]);
+        s_st.facade[y] = std::uint16_t(L[0][y]);
+    }
+    const std::uint32_t art_base = m32(0xFFF502) & 0xFFFFFF;
+    for (int w = 0; w < 4; ++w) {
+        const std::uint32_t rec = k_panels + 16u * unsigned(w);
+        const std::uint32_t command = m32(rec);
+        const std::uint32_t address = ((command >> 16) & 0x3FFF) | ((command & 3) << 14);
+        const std::uint32_t cell = ((address - std::uint32_t(planes.base_b)) >> 1) & 0x7FFF;
+        s_st.panel_col[w] = std::int32_t(cell % unsigned(planes.cols));
+        s_st.panel_row[w] = std::int32_t(cell / unsigned(planes.cols));
+        s_st.panel_art[w][0] = art_base + m32(rec + 4);
+        s_st.panel_art[w][1] = art_base + m32(rec + 12);
+    }
+    const std::int16_t counter = std::int16_t(m16(0xFFF50E));
+    std::uint8_t cur[4];
+    for (int i = 0; i < 4; ++i) cur[i] = m8(0xFFF4FE + unsigned(i));
+    if (saved->valid == 0) {
+        saved->valid = 1;
+        std::memset(saved->older, 0, 4);
+    } else if (counter == std::int16_t(saved->counter + 1)) {
+        std::memcpy(saved->older, saved->last, 4);
+    } else if (counter != saved->counter) {
+        std::memset(saved->older, 0, 4);
+    }
+    saved->counter = counter;
+    std::memcpy(saved->last, cur, 4);
+    const std::uint8_t left[4] = {saved->older[0], saved->older[1], cur[0], cur[1]};
+    const std::uint8_t right[4] = {cur[2], cur[3], 0, 0};
+    std::memcpy(s_st.state_left, left, 4);
+    std::memcpy(s_st.state_right, right, 4);
+    s_st.shadow = (g_machine.vdp.regs[12] >> 3) & 1;
+    s_st.active = 1;
+    s_st.paint = s_plant_street.decimal() != 1;
+}
+
+void street_fire(const Planes& planes, int margin, StreetSaved* saved)
+{
+    s_fire.active = 0;
+    if (!s_st.active || planes.hmode != 3) {
+        saved->fire_valid = 0;
+        return;
+    }
+    const std::uint16_t now = m16(0xFFF4F8);
+    const std::uint16_t Y = saved->fire_valid ? saved->fire_base : now;
+    saved->fire_base = now;
+    saved->fire_valid = 1;
+    const std::uint8_t running = m8(0xFFF518);
+    const int e = std::int16_t(m16(0xFFDFF4));
+    if ((running != 1 && running != 0xFF) || e >= 80 || e < 0) return;
+    const std::int32_t D = std::int32_t(m32(0xFFF512) - m32(0xFFF506));
+    const std::uint32_t step =
+        std::uint32_t(std::int32_t(std::int16_t(m16(k_sine + (m16(0xFFF510) & 0x3FE)))) - 0x2000);
+    std::uint32_t V = std::uint32_t(D) + 0x8000u - std::uint32_t(1280 * divs(D, 14112));
+    V += std::uint32_t(Y) << 16;
+    const int lines = 80 - e;
+    for (int i = 0; i < lines; ++i) s_fire.values[i] = high(V + std::uint32_t(lines - 1 - i) * step);
+    s_fire.lines = lines;
+    s_fire.clamped = D < -0x9FFFFF;
+    s_fire.active = 1;
+    if (!s_fire.clamped) return;
+    const bool write = s_plant_fire.decimal() != 1;
+    for (int i = 0; i < lines; ++i) {
+        const int rel = std::max<int>(std::int16_t(s_fire.values[i] - Y), -112 - margin);
+        s_fire.values[i] = std::int16_t(Y + rel);
+        if (write) {
+            const std::uint32_t a = std::uint32_t(planes.hscroll + 4 * i);
+            const std::uint16_t old = vram16(g_machine.vdp.vram, a);
+            pw16(a, std::uint16_t((old & 0xFC00) | (std::uint16_t(s_fire.values[i]) & 0x3FF)));
+        }
+    }
+}
+
+void street_off()
+{
+    s_st.active = 0;
+    s_st.paint = 0;
+    s_fire.active = 0;
+}
+
+bool street_active() { return s_st.active != 0; }
+
+std::uint16_t street_bword(const std::uint8_t* vram, std::uint32_t base_b, int h, int v, int x, int line,
+                           int* side, int* px, int* py, int nudge)
+{
+    int n = (-h) & 0x3FF;
+    if (n >= 768) n -= 1024;
+    const int f = x + n;
+    int plane_x = f;
+    *side = 0;
+    if (line >= 0 && line < 224) {
+        if (f < s_st.left_limit[line]) {
+            *side = -1;
+            plane_x = f + nudge + std::int16_t(s_st.left_offset[line]);
+        } else if (f >= s_st.right_limit[line]) {
+            *side = 1;
+            plane_x = f + std::int16_t(s_st.right_offset[line]) - nudge;
+        }
+    }
+    *px = plane_x & 0x3FF;
+    *py = (v + line) & 0xFF;
+    const int row = *py >> 3, col = *px >> 3;
+    if (*side != 0) {
+        for (int w = 0; w < 4; ++w) {
+            const int r = row - s_st.panel_row[w], c = col - s_st.panel_col[w];
+            if (r < 0 || r > 6 || c < 0 || c > 11) continue;
+            const std::uint8_t state = *side < 0 ? s_st.state_left[w] : s_st.state_right[w];
+            const std::uint32_t art = s_st.panel_art[w][(state & 8) ? 1 : 0];
+            const std::uint32_t pair = m32(art + 2u * unsigned(108 * r + (c & ~1))) + 0x23122312u;
+            return (c & 1) ? std::uint16_t(pair) : std::uint16_t(pair >> 16);
+        }
+    }
+    return vram16(vram, base_b + 256u * unsigned(row) + 2u * unsigned(col));
+}
+
+StreetPixel street_px(const std::uint8_t* vram, int hA, int hB, int x, int line, int nudge)
+{
+    const Planes& p = s_planes;
+    const std::uint16_t* vs = g_machine.vdp.vsram;
+    const int vA = vs[0] & 0x7FF, vB = vs[1] & 0x7FF;
+    StreetPixel out{};
+
+    const std::uint16_t wa = vram16(vram, std::uint32_t(p.base_a) +
+                                              2u * unsigned((((vA + line) >> 3) & 31) * 128 + (((x - hA) >> 3) & 127)));
+    const int ca = cell_pixel(vram, wa, (x - hA) & 7, (vA + line) & 7);
+
+    int px = 0, py = 0;
+    const std::uint16_t wb = street_bword(vram, std::uint32_t(p.base_b), hB, vB, x, line, &out.side, &px, &py, nudge);
+    const int cb = cell_pixel(vram, wb, px & 7, py & 7);
+
+    const std::uint16_t wo = vram16(vram, std::uint32_t(p.base_b) +
+                                              2u * unsigned((((vB + line) >> 3) & 31) * 128 + (((x - hB) >> 3) & 127)));
+    const int co = cell_pixel(vram, wo, (x - hB) & 7, (vB + line) & 7);
+    out.own_colour = std::uint8_t(((wo >> 13) & 3) * 16 + co);
+    out.own_opaque = co != 0;
+    out.own_priority = (wo >> 15) & 1;
+
+    const int a_colour = ((wa >> 13) & 3) * 16 + ca, b_colour = ((wb >> 13) & 3) * 16 + cb;
+    const bool a_high = wa & 0x8000, b_high = wb & 0x8000;
+    if (ca != 0 && a_high) {
+        out.colour = std::uint8_t(a_colour), out.priority = 1;
+    } else if (ca != 0) {
+        if (cb != 0 && b_high)
+            out.colour = std::uint8_t(b_colour), out.priority = 1;
+        else
+            out.colour = std::uint8_t(a_colour), out.priority = 0;
+    } else if (cb != 0) {
+        out.colour = std::uint8_t(b_colour), out.priority = b_high ? 1 : 0;
+    } else {
+        out.colour = std::uint8_t(g_machine.vdp.regs[7] & 0x3F), out.priority = 0;
+    }
+    return out;
+}
+
+void street_set_aside() { s_aside = s_st; }
+
+void street_put_back() { s_st = s_aside; }
 
 }  // namespace ws
+
+using namespace ws;
+
+void ws_street_line(const std::uint8_t* vram, KVDPSpriteLayer* layer)
+{
+    const int line = layer->line;
+    if (!g_opt.widescreen || g_ws_view.margin == 0 || !s_st.active || line < 0 || line >= 224) return;
+    const int width = std::clamp(layer->width, 0, 512);
+    if (vram == g_machine.vdp.vram) std::memcpy(s_st_sprite[line], layer->op, std::size_t(width));
+    if (!s_st.paint) return;
+    const std::uint32_t entry = std::uint32_t(s_planes.hscroll + 4 * line);
+    const int hA = vram16(vram, entry) & 0x3FF, hB = vram16(vram, entry + 2) & 0x3FF;
+    const long plant = s_plant_street.decimal();
+    const int nudge = plant >= 2 ? int(std::min(plant, 4096L)) : 0;
+    const int x0 = layer->origin - g_ws_view.shift;
+    for (int i = 0; i < width; ++i) {
+        if ((i >= x0 && i < x0 + 320) || layer->op[i]) continue;
+        const StreetPixel px = street_px(vram, hA, hB, i - layer->origin, line, nudge);
+        if (px.side == 0) continue;
+        int colour = px.colour, priority = px.priority;
+        if (priority == 0 && px.own_opaque && px.own_priority) {
+            priority = 1;
+            if (s_st.shadow) colour += 64;
+        }
+        layer->idx[i] = std::uint8_t(colour);
+        layer->op[i] = 1;
+        layer->hi[i] = std::uint8_t(priority);
+        s_st_painted += 1;
+    }
+}

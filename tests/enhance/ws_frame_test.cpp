@@ -42,17 +42,6 @@ protected:
         vdp_ctrl_w(std::uint16_t(a & 0x3FFF));
         vdp_ctrl_w(std::uint16_t(a >> 14));
     }
-    // What the scroll shift does to every line's scroll words.
-    void shift_scroll()
-    {
-        for (int line = 0; line < 224; ++line)
-            for (int plane = 0; plane < 2; ++plane) {
-                const std::uint32_t a = k_hscroll + 4 * line + 2 * plane;
-                const std::uint16_t old = vram16(a);
-                ws::pw16(a, std::uint16_t((old & 0xFC00) | ((old - g_ws_view.shift) & 0x3FF)));
-            }
-        ws::s_shifted = 1;
-    }
     std::vector<std::uint8_t> vram() const { return {g_machine.vdp.vram, g_machine.vdp.vram + 65536}; }
 };
 
@@ -279,8 +268,7 @@ TEST_F(FrameTest, ScrollWordsAnHIntHandlerRewritesAreShiftedAgain)
 {
     stage();
     layer(10, 63);  // shift 30
-    ws_frame_setup();
-    shift_scroll();
+    ws_frame_setup();  // with the scroll shift
     g_machine.vdp.regs[15] = 4;
     for (int y = 0; y < 224; ++y) {
         if (y == 100) {  // the handler between lines 99 and 100: plane A's words of lines 100 on

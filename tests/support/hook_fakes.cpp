@@ -40,6 +40,7 @@ void HookFakes::reset()
     calls.clear();
     draw_on = host_on = logging = false;
     hud_kind = 0;
+    reach = 80;
     place_left = place_right = area_left = area_right = win_left = win_right = 0;
     refused.clear();
     margin.clear();
@@ -127,6 +128,18 @@ bool HookFakes::ws_draw_on()
     return draw_on;
 }
 
+int HookFakes::ws_draw_reach()
+{
+    note("ws_draw_reach");
+    return reach;
+}
+
+void HookFakes::ws_draw_node(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y, std::uint16_t attributes,
+                             std::uint16_t key, std::uint32_t owner)
+{
+    note("ws_draw_node", {kind, frame, x, y, attributes, key, owner});
+}
+
 void HookFakes::ws_draw_list_reset() { note("ws_draw_list_reset"); }
 
 void HookFakes::ws_draw_begin() { note("ws_draw_begin"); }
@@ -168,6 +181,8 @@ int HookFakes::ws_hud_direct_kind()
     note("ws_hud_direct_kind");
     return hud_kind;
 }
+
+void HookFakes::ws_hud_direct_begin(int kind) { note("ws_hud_direct_begin", {kind}); }
 
 void HookFakes::ws_hud_tag(std::uint16_t start, std::uint16_t end, int kind)
 {

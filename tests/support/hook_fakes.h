@@ -45,7 +45,7 @@ public:
 
     // What the hooks answer (as their off bodies until set).
     bool draw_on = false, host_on = false, logging = false;
-    int hud_kind = 0;
+    int hud_kind = 0, reach = 80;
     int place_left = 0, place_right = 0, area_left = 0, area_right = 0, win_left = 0, win_right = 0;
     std::vector<SprHostNode> refused, margin;  // spr_host_nodes, ws_draw_nodes
 
@@ -73,6 +73,9 @@ public:
     void hf_spr_walk2(const HfWalkNode* nodes, int count, const std::uint16_t* order, int first, int ntable,
                       const SprHostPiece* host, int nhost) override;
     bool ws_draw_on() override;
+    int ws_draw_reach() override;
+    void ws_draw_node(int kind, std::uint32_t frame, std::int16_t x, std::int16_t y, std::uint16_t attributes,
+                      std::uint16_t key, std::uint32_t owner) override;
     void ws_draw_list_reset() override;
     void ws_draw_begin() override;
     void ws_draw_walk_end() override;
@@ -85,6 +88,7 @@ public:
     void ws_draw_sent() override;
     void ws_draw_cleared() override;
     int ws_hud_direct_kind() override;
+    void ws_hud_direct_begin(int kind) override;
     void ws_hud_tag(std::uint16_t start, std::uint16_t end, int kind) override;
     void ws_hud_direct_end() override;
 

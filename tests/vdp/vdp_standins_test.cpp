@@ -1,7 +1,8 @@
 // The display-enhancement hooks around the video model: with the widescreen
 // option off the wide view gives the plain picture back once after a wide
-// frame and leaves the model's settings alone otherwise; the host sprite
-// table and the margin drawing stand-ins draw nothing.
+// frame and leaves the model's settings alone otherwise; at power-on the
+// host sprite table starts empty and the margin drawing's line callback is
+// installed only with the widescreen option on.
 #include "enhance/spr_host.h"
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
@@ -56,18 +57,23 @@ TEST_F(Vdp, WidescreenOffGivesThePlainPictureOnceAfterAWideFrame) {
     g_opt = keep;
 }
 
-TEST_F(Vdp, HostSpriteAndMarginStandInsDrawNothing) {
+TEST_F(Vdp, PowerOnEmptiesTheHostTableAndInstallsMarginsOnlyWithTheOption) {
+    const OptApplied keep = g_opt;
     SprHostPiece piece{128, 0, 0, 0, 128};
     kvdp_set_host_sat(&piece, 1);
     int calls = 0;
     kvdp_set_host_sprites([](void* u, KVDP*, KVDPSpriteLayer*) { ++*static_cast<int*>(u); }, &calls);
 
+    g_opt.unlimited_sprites = 1;
+    g_opt.widescreen = 0;
     spr_host_power_on();
     ws_draw_power_on();
     EXPECT_EQ(kvdp_host_sat_count(), 0);
     std::uint8_t out[512];
     EXPECT_EQ(kvdp_render_scanline(v, 0, out), 320);
     EXPECT_EQ(calls, 0);
+    g_opt = keep;
+    kvdp_set_host_sprites(nullptr, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,170 @@
+// The street replica and the fire lines: the console's divide rule, the
+// facade's line blocks, the scene test, the older panel states on the left
+// and the fire lines' clamp.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "enhance/ws_draw.h"
+#include "enhance/ws_street.h"
+#include "tests/enhance/wide_fixture.h"
+
+using namespace vt::test;
+
+namespace {
+
+TEST(StreetDivide, AQuotientOutOfRangeTakesTheLowWord)
+{
+    struct Case {
+        std::int32_t value, divisor;
+        std::int16_t result;
+    };
+    for (const Case& c : {Case{1000000, 14112, 70}, Case{-1000000, 14112, -70}, Case{0x12345678, 5280, 0x5678},
+                          Case{std::int32_t(0x80001234u), 7200, 0x1234}, Case{32767 * 6480, 6480, 32767},
+                          Case{32768 * 6480, 6480, 0}})
+        EXPECT_EQ(ws::divs(c.value, c.divisor), c.result) << c.value << " / " << c.divisor;
+}
+
+TEST(StreetFacade, ItsFiveBlocksAtViewPositionZero)
+{
+    // k1 = 16 x 4755, k2 = 16 x 12710, k3 = 16 x 9320, k4 = 16 x 10356.
+    const std::int32_t P = 0x04000000;
+    std::int16_t out[224];
+    ASSERT_TRUE(ws::facade_lines(unsigned(P), 0, out));
+    const std::uint32_t k1 = 16 * 4755, k2 = 16 * 12710, k3 = 16 * 9320, k4 = 16 * 10356;
+    const std::uint32_t a = std::uint32_t(P) - 0xAF8000u, a88 = a - 88 * k1;
+    const std::uint32_t b = a88 + 24 * std::uint32_t(std::int32_t(std::int16_t(-std::int32_t(k1)))), c = b - 64 * k1;
+    auto hi = [](std::uint32_t v) { return std::int16_t(v >> 16); };
+    // First and last line of each block: 88 falling, 16 rising, 8 falling,
+    // 64 of the fourth and 48 of the last.
+    const std::vector<std::pair<int, std::int16_t>> ends = {
+        {0, hi(a)},           {87, hi(a - 87 * k1)},        {88, hi(a88)},      {103, hi(a88 + 15 * k2)},
+        {104, hi(a88 + 15 * k2)}, {111, hi(a88 + 15 * k2 - 7 * k3)}, {112, hi(b)}, {175, hi(b - 63 * k1)},
+        {176, hi(c)},         {223, hi(c + 47 * k4)},
+    };
+    for (const auto& [line, value] : ends) EXPECT_EQ(out[line], value) << line;
+    EXPECT_FALSE(ws::facade_lines(unsigned(P), 89, out));
+    EXPECT_FALSE(ws::facade_lines(unsigned(P), -1, out));
+    EXPECT_TRUE(ws::facade_lines(unsigned(P), 88, out));
+}
+
+class StreetTest : public WideTest {
+protected:
+    void SetUp() override
+    {
+        WideTest::SetUp();
+        g_machine.vdp.regs[16] = 0x03;  // 128 x 32 cells
+        stage(0x1100);
+        ram.put16(0xFFE55A, 12).put32(0xFFF50A, 0x00800000);
+    }
+    bool now(int e, std::uint16_t mode = 12)
+    {
+        ram.put16(0xFFDFF4, std::uint16_t(e)).put16(0xFFE55A, mode);
+        ws::street_now(ws::planes_now(), 40, &saved);
+        return ws::street_active();
+    }
+    ws::StreetSaved saved{};
+};
+
+TEST_F(StreetTest, TheReplicaAppliesOnlyToTheStreetsOwnScroll)
+{
+    EXPECT_TRUE(now(0));
+    EXPECT_TRUE(now(88));
+    EXPECT_FALSE(now(89));
+    EXPECT_FALSE(now(-3));
+    EXPECT_FALSE(now(0, 8));  // the street's other phases
+    EXPECT_EQ(saved.valid, 0);
+    g_machine.vdp.regs[16] = 0x01;
+    EXPECT_FALSE(now(0));
+}
+
+TEST_F(StreetTest, TheLeftSideShowsTheOlderPanelStates)
+{
+    // Panel 0's pictures: words $1000 + k in the first, $5000 + k in the
+    // second, shown with the art offset $2312 added.
+    auto plant_panel = [&](int row, int col) {
+        const std::uint32_t address = k_plane_b + 2 * (128 * row + col);
+        rom.put32(0x015CF4, (address & 0x3FFF) << 16 | (address >> 14));
+        rom.put32(0x015CF4 + 4, 0x1000).put32(0x015CF4 + 12, 0x2000);
+        for (std::uint32_t k = 0; k < 7 * 108; ++k) {
+            rom.put16(0x1000 + 2 * k, std::uint16_t(0x1000 + k));
+            rom.put16(0x2000 + 2 * k, std::uint16_t(0x5000 + k));
+        }
+        rom.install();
+    };
+    ram.put32(0xFFF502, 0);
+    int side = 0, px = 0, py = 0;
+    ASSERT_TRUE(now(0));
+    ws::street_bword(g_machine.vdp.vram, k_plane_b, 0, 0, -10, 40, &side, &px, &py, 0);
+    ASSERT_EQ(side, -1);
+    plant_panel(py >> 3, px >> 3);
+
+    auto frame = [&](std::int16_t counter, std::uint8_t state0) {
+        ram.put16(0xFFF50E, std::uint16_t(counter)).put8(0xFFF4FE, state0);
+        now(0);
+        const std::uint16_t w = ws::street_bword(g_machine.vdp.vram, k_plane_b, 0, 0, -10, 40, &side, &px, &py, 0);
+        return w;
+    };
+    EXPECT_EQ(frame(5, 8), 0x3312);  // first frame: older states 0
+    EXPECT_EQ(frame(6, 0), 0x7312);  // the counter advanced: the left shows state 8
+    EXPECT_EQ(frame(6, 0), 0x7312);  // the same counter: unchanged
+    EXPECT_EQ(frame(9, 8), 0x3312);  // a jump: state 0
+}
+
+TEST_F(StreetTest, TheReplicaPaintsTheMarginsUnlessPlanted)
+{
+    // Plane B all tile 4 (colour 9); plane A transparent.
+    for (int b = 0; b < 32; ++b) g_machine.vdp.vram[32 * 4 + b] = 0x99;
+    for (int i = 0; i < 128 * 32; ++i) set_vram16(k_plane_b + 2 * i, 4);
+    ram.put16(0xFFDFF4, 0);
+    ws_draw_power_on();
+    for (const char* plant : {"", "1"}) {
+        SCOPED_TRACE(plant);
+        setenv("VQ_WS_PLANT_STREET", plant, 1);
+        ws::forget_switches();
+        ws_frame_setup();
+        ASSERT_TRUE(ws::street_active());
+        ASSERT_EQ(g_ws_view.margin, 40);
+        const std::uint64_t before = ws::s_st_painted;
+        ws::s_st_sprite[10][0] = 7;
+        std::uint8_t out[512];
+        ASSERT_EQ(kvdp_render_scanline(&g_machine.vdp, 10, out), 400);
+        const std::uint64_t painted = ws::s_st_painted - before;
+        if (*plant) {
+            EXPECT_EQ(painted, 0u);
+        } else {
+            EXPECT_GE(painted, 40u);  // the whole left margin lies left of the facade period
+            EXPECT_EQ(out[0], 9);
+        }
+        EXPECT_EQ(ws::s_st_sprite[10][0], 0);  // the chip sprite bytes of the line, before the painting
+        ws_frame_check();
+    }
+    unsetenv("VQ_WS_PLANT_STREET");
+    kvdp_set_host_sprites(nullptr, nullptr);
+}
+
+TEST_F(StreetTest, FireLinesClampFromMinusA00000)
+{
+    ram.put8(0xFFF518, 1).put32(0xFFF506, 0).put16(0xFFF4F8, 0x0100);
+    set_vram16(k_hscroll, 0xFC00);
+    for (std::int32_t D : {-0xA00000, -0x9FFFFF}) {
+        SCOPED_TRACE(D);
+        ram.put32(0xFFF512, std::uint32_t(D));
+        ASSERT_TRUE(now(10));
+        ws::journal_open();
+        ws::street_fire(ws::planes_now(), 40, &saved);
+        EXPECT_EQ(ws::s_fire.active, 1);
+        EXPECT_EQ(ws::s_fire.lines, 70);
+        EXPECT_EQ(ws::s_fire.clamped, D == -0xA00000);
+        // Clamped lines are written into plane A's scroll words.
+        EXPECT_EQ(vram16(k_hscroll), D == -0xA00000 ? (0xFC00 | (ws::s_fire.values[0] & 0x3FF)) : 0xFC00);
+        ws_frame_check();
+        EXPECT_EQ(vram16(k_hscroll), 0xFC00);
+    }
+    ram.put8(0xFFF518, 0);
+    ws::street_fire(ws::planes_now(), 40, &saved);
+    EXPECT_EQ(ws::s_fire.active, 0);
+}
+
+}  // namespace
