@@ -3,6 +3,7 @@
 #include "qz_routines.h"
 
 QZ_PLACEHOLDER_R_NZ(0x00995A, Rand_Next, (), u32, d0)
+QZ_PLACEHOLDER(0x00998E, Rand_Below, (u32* d0))
 QZ_PLACEHOLDER(0x009C50, Pause_Update, (u32* a0, u32* a1))
 QZ_PLACEHOLDER(0x00A1BE, Sound_PlayMusic, (u32* d0, u32* d1, u32* d7))
 QZ_PLACEHOLDER(0x00A20C, BgTask_Resume,
