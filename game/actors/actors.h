@@ -176,3 +176,8 @@ inline void vm2_branch(bool taken, u32* a2, u32* a0)
     *a2 = taken ? vm2_rel(*a2) : *a2 + 2;
     vm2_dispatch(a2, a0);
 }
+
+// The program counter of an idle coroutine: a one-word script (Return) in
+// the ROM just before Return's entry, so that a step of an idle coroutine
+// comes straight back. Every new actor starts with its four slots idle.
+inline constexpr u32 k_vm2_idle_coroutine = 0x00002D28;
