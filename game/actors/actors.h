@@ -176,3 +176,7 @@ inline void vm2_branch(bool taken, u32* a2, u32* a0)
     *a2 = taken ? vm2_rel(*a2) : *a2 + 2;
     vm2_dispatch(a2, a0);
 }
+
+// ---- Motion -------------------------------------------------------------
+// Bit 11 of the sprite attribute word (Vm2Sprite +56): the actor faces left.
+inline constexpr u16 k_attr_faces_left = 0x0800;
