@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/actors/actors.h"
@@ -123,7 +124,9 @@ TEST_F(CullTest, KillWindowsKeepTheBandAroundTheView)
         u16 d0;  // the word tested last
     };
     std::vector<Case> cases;
-    for (auto [op, m] : {std::pair{u16(0x08A2), 50}, {u16(0x08CE), 100}, {u16(0x08FA), 200}}) {
+    for (const auto& window : {std::pair{u16(0x08A2), 50}, {u16(0x08CE), 100}, {u16(0x08FA), 200}}) {
+        const u16 op = window.first;
+        const int m = window.second;
         const auto k = [&](s16 x, s16 y, bool killed, int d0) { cases.push_back({op, m, 0, 0, 0, 0, x, y, killed, u16(d0)}); };
         k(s16(-m), 0, false, m);
         k(s16(-m - 1), 0, true, 0xFFFF);
