@@ -214,3 +214,11 @@ TEST_F(MotionTest, MotionRegisterFollowsTheHandleCells)
     EXPECT_EQ(seen[2].a[3], actor.motion);
     EXPECT_EQ(ram.get32(actor.obj + 70), 0x00080000u);
 }
+
+// ClearNewBlock clears at A0, which a plain dispatch leaves at the
+// operation's own ROM address: the store is the runtime's fatal error.
+TEST_F(MotionTest, ClearNewBlockDispatchedDirectlyStoresIntoTheRom)
+{
+    EXPECT_EXIT(go({0x1240}), ::testing::ExitedWithCode(5),
+                fatal_exactly("a store into the ROM image at $001240", 0x001240));
+}
