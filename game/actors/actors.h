@@ -181,3 +181,7 @@ inline void vm2_branch(bool taken, u32* a2, u32* a0)
 // the ROM just before Return's entry, so that a step of an idle coroutine
 // comes straight back. Every new actor starts with its four slots idle.
 inline constexpr u32 k_vm2_idle_coroutine = 0x00002D28;
+
+// ---- Motion -------------------------------------------------------------
+// Bit 11 of the sprite attribute word (Vm2Sprite +56): the actor faces left.
+inline constexpr u16 k_attr_faces_left = 0x0800;

@@ -140,3 +140,7 @@ inline void obj_unlink(u32 record, u32& prev, u32& next)
 inline qz::mem<u32>& GlobalSpeed() { return *at<qz::mem<u32>>(0xFFDEBC); }
 // The sprite attribute word the scene's spawned actors start with.
 inline qz::mem<u16>& SceneSpriteAttr() { return *at<qz::mem<u16>>(0xFFDFBE); }
+
+// The live population: the sum of the living actors' weights (their
+// Vm2Obj +24), unsigned; destruction never takes it below 0.
+inline qz::mem<u16>& Population() { return *at<qz::mem<u16>>(0xFFDFAA); }

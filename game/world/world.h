@@ -15,3 +15,11 @@ inline qz::mem<s32>& PlayAreaOffsetY() { return *at<qz::mem<s32>>(0xFFDFEC); }
 
 // The scene's terrain routines: [0] for airborne objects, [1] for grounded.
 inline qz::mem<u32>* TerrainRoutines() { return at<qz::mem<u32>>(0xFFEA1A); }
+
+// ---- The movement area ---------------------------------------------------
+// The area actors are kept inside, in world pixels as 16.16 longs; its left
+// and top edges follow the camera every frame.
+struct MoveAreaCells {
+    qz::mem<s32> left, width, top, height;
+};
+inline MoveAreaCells& MoveArea() { return *at<MoveAreaCells>(0xFFDFD8); }

@@ -1,0 +1,32 @@
+// Tests of the motion operations: one script actor, its position as 16.16
+// longs, and a probe operation that notes the registers where a script
+// places it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/vm2_fixture.h"
+
+namespace vt::test {
+
+class MotionTest : public Vm2Test {
+protected:
+    void SetUp() override;
+
+    static constexpr std::uint16_t probe = 0x8010;  // notes the registers
+    static constexpr std::uint16_t load = 0x8020;   // D1, D2 := move_x, move_y
+
+    void set_x(std::uint32_t v) { ram.put32(actor.obj + 62, v); }
+    void set_y(std::uint32_t v) { ram.put32(actor.obj + 66, v); }
+    std::uint32_t x() const { return ram.get32(actor.obj + 62); }
+    std::uint32_t y() const { return ram.get32(actor.obj + 66); }
+
+    // Plants the words followed by a Yield at k_script_rom and runs a turn
+    // from there; the probes' registers land in `seen`.
+    Vm2Turn go(const std::vector<std::uint16_t>& words);
+
+    std::vector<Cpu> seen;
+    std::uint32_t move_x = 0, move_y = 0;
+};
+
+}  // namespace vt::test
