@@ -185,3 +185,6 @@ inline constexpr u32 k_vm2_idle_coroutine = 0x00002D28;
 // ---- Motion -------------------------------------------------------------
 // Bit 11 of the sprite attribute word (Vm2Sprite +56): the actor faces left.
 inline constexpr u16 k_attr_faces_left = 0x0800;
+
+// Every script actor's handler, hc_VM2_RunObject.
+inline constexpr u32 k_vm2_run_object = 0x0007D2;

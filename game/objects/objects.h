@@ -1,9 +1,12 @@
 // The object pool and the object lists: the 90-byte pool block, the object
 // record both lists hold, their sentinels, the pool's free list and count,
 // and the pool and link steps that the pool and list routines (and later
-// code that takes or returns blocks inline) share. Every cell is big-endian
-// game memory (qz::mem).
+// code that takes or returns blocks inline) share; the hit box with its two
+// lists' sentinels, and the globals of actor spawning. Every cell is
+// big-endian game memory (qz::mem).
 #pragma once
+#include <cstddef>
+
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
@@ -138,6 +141,48 @@ inline void obj_unlink(u32 record, u32& prev, u32& next)
 // The global speed: its low word is the 8.8 factor of the actors' speed
 // operations and what the waves count their waits down by.
 inline qz::mem<u32>& GlobalSpeed() { return *at<qz::mem<u32>>(0xFFDEBC); }
+
+// --- hit boxes ---
+
+// A body or attack box: one pool block linked into the player box list or
+// the enemy box list. The edges are world pixels, inclusive, signed.
+struct HitBox {
+    qz::mem<u16> next;         // +0  the next box, or the list's tail
+    qz::mem<u16> prev;         // +2  the previous box, or the list's head
+    qz::mem<u16> own[6];       // +4  the box builders' data
+    qz::mem<s16> id;           // +16 the owner id of the box's actor
+    qz::mem<s16> left;         // +18
+    qz::mem<s16> top;          // +20
+    qz::mem<s16> right;        // +22
+    qz::mem<s16> bottom;       // +24
+    qz::mem<u16> attacker;     // +26 owner id of the last actor that struck it
+    qz::mem<u8> unnamed_28[4];
+    qz::mem<u16> damage;       // +32 damage taken, modulo 65,536
+    qz::mem<u16> word_34;      // +34 the damage code's; cleared by a strike on every enemy
+    qz::mem<u8> unnamed_36[10];
+    qz::mem<u16> owner;        // +46 handle of the owning object
+    qz::mem<u32> hit_routine;  // +48 run when struck ($00082C: none)
+    qz::mem<u8> unnamed_52[8];
+    qz::mem<u8> struck;        // +60 bit 0: struck
+    qz::mem<u8> flags_61;      // +61
+    qz::mem<u8> unnamed_62[28];
+};
+static_assert(sizeof(HitBox) == 90);
+static_assert(offsetof(HitBox, id) == 16 && offsetof(HitBox, attacker) == 26 && offsetof(HitBox, damage) == 32 &&
+              offsetof(HitBox, owner) == 46 && offsetof(HitBox, struck) == 60);
+
+// The two box lists, each between a head and a tail sentinel laid out like
+// a box's links: the head uses only next, the tail only prev, and the
+// tail's next is always 0, the end mark of every scan.
+inline constexpr u32 k_player_box_head = 0xFFFFDEAC;  // PlayerBoxListHead
+inline constexpr u32 k_player_box_tail = 0xFFFFDEB0;  // PlayerBoxListTail
+inline constexpr u32 k_enemy_box_head = 0xFFFFDEB4;   // EnemyBoxListHead
+inline constexpr u32 k_enemy_box_tail = 0xFFFFDEB8;   // EnemyBoxListTail
+
+// --- actor spawning ---
+
+// The serial number the next spawned actor gets.
+inline qz::mem<u16>& SpawnSerial() { return *at<qz::mem<u16>>(0xFFDEC0); }
 // The sprite attribute word the scene's spawned actors start with.
 inline qz::mem<u16>& SceneSpriteAttr() { return *at<qz::mem<u16>>(0xFFDFBE); }
 

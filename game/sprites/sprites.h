@@ -22,3 +22,7 @@ struct Vm2Sprite {
 static_assert(sizeof(Vm2Sprite) == 90);
 static_assert(offsetof(Vm2Sprite, frame_count) == 20 && offsetof(Vm2Sprite, band_origin) == 50 &&
               offsetof(Vm2Sprite, attr) == 56 && offsetof(Vm2Sprite, depth) == 58);
+
+// Bit 12 of the attribute word: the sprite is flipped vertically (bit 11,
+// the horizontal flip, is k_attr_faces_left).
+inline constexpr u16 k_attr_vflip = 0x1000;

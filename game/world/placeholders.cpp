@@ -2,8 +2,6 @@
 #include "qz_routines.h"
 
 QZ_PLACEHOLDER(0x006F9A, SpawnAction_GroupMemberGone, (u16 d1))
-QZ_PLACEHOLDER(0x0093DC, Camera_UpdateView, (u32* d0, u32* d1, u32* d2))
-QZ_PLACEHOLDER(0x00943E, Camera_TrackPlayersX, (u32* d0, u32* d1, u32* d2))
 QZ_PLACEHOLDER(0x012790, Camera_TrackPlayersXLayerA, (u32* d1, u32* d2, u32* a6))
 QZ_PLACEHOLDER_R(0x012CC6, Layer_ResetTileQueue, (), u32, a4)
 QZ_PLACEHOLDER(0x012E02, Trigger_RunX,

@@ -1,17 +1,85 @@
-// The world subsystem's named work-RAM variables: the camera and play area
-// (16.16 positions, whole pixels in the high words) and the terrain routines.
+// The world subsystem's records and named work-RAM variables: the camera
+// block with the play area and the frame countdowns, the sprite offsets the
+// camera derives, the screen shake's two oscillators and the terrain
+// routines. Positions are
+// 16.16 longs (whole pixels in the high word). Every cell is big-endian game
+// memory (qz::mem).
 #pragma once
+#include <cstddef>
+
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
-// World position of the view's left and top edges.
-inline qz::mem<s32>& CameraX() { return *at<qz::mem<s32>>(0xFFDFC4); }
-inline qz::mem<s32>& CameraY() { return *at<qz::mem<s32>>(0xFFDFC8); }
-// The play area: its size in pixels and its edges relative to the camera.
-inline qz::mem<u16>& PlayAreaWidth() { return *at<qz::mem<u16>>(0xFFDFDC); }
-inline qz::mem<u16>& PlayAreaHeight() { return *at<qz::mem<u16>>(0xFFDFE4); }
-inline qz::mem<s32>& PlayAreaOffsetX() { return *at<qz::mem<s32>>(0xFFDFE8); }
-inline qz::mem<s32>& PlayAreaOffsetY() { return *at<qz::mem<s32>>(0xFFDFEC); }
+// The camera block, $FFDFB2-$FFDFF7: where the view's top-left corner is in
+// the world and everything derived from it once a frame.
+struct CameraState {
+    qz::mem<u16> plane_a_hscroll;     // $FFDFB2 whole-plane scroll words
+    qz::mem<u16> plane_b_hscroll;     // $FFDFB4
+    qz::mem<u16> plane_a_vscroll;     // $FFDFB6
+    qz::mem<u16> plane_b_vscroll;     // $FFDFB8
+    qz::mem<u16> script_timer;        // $FFDFBA effect scripts' countdown
+    qz::mem<u16> screen_clear_timer;  // $FFDFBC nonzero: a screen clear holds the triggers
+    qz::mem<u16> scene_sprite_attr;   // $FFDFBE not camera data (the objects' SceneSpriteAttr)
+    qz::mem<u32> lock;                // $FFDFC0 0 free, else the horizontal target + 160 px
+    qz::mem<s32> x;                   // $FFDFC4 the view's left edge
+    qz::mem<s32> y;                   // $FFDFC8 the view's top edge
+    qz::mem<s32> speed_x;             // $FFDFCC horizontal tracking speed, 0 to 4 px
+    qz::mem<s32> step_y;              // $FFDFD0 the last vertical step
+    qz::mem<s16> cull_origin_x;       // $FFDFD4 camera px - 24
+    qz::mem<s16> cull_origin_y;       // $FFDFD6
+    qz::mem<s32> play_area_left;      // $FFDFD8 camera X + play_area_offset_x
+    qz::mem<u16> play_area_width;     // $FFDFDC px, from the stage set-up
+    qz::mem<u16> unnamed_dfde;
+    qz::mem<s32> play_area_top;       // $FFDFE0 camera Y + play_area_offset_y
+    qz::mem<u16> play_area_height;    // $FFDFE4 px
+    qz::mem<u16> unnamed_dfe6;
+    qz::mem<s32> play_area_offset_x;  // $FFDFE8 relative to the camera
+    qz::mem<s32> play_area_offset_y;  // $FFDFEC
+    qz::mem<s32> view_x;              // $FFDFF0 the displayed view: the camera X
+    qz::mem<s32> view_y;              // $FFDFF4 the camera Y plus the shake offset
+};
+static_assert(sizeof(CameraState) == 0xFFDFF8 - 0xFFDFB2);
+static_assert(offsetof(CameraState, lock) == 0xFFDFC0 - 0xFFDFB2 &&
+              offsetof(CameraState, play_area_left) == 0xFFDFD8 - 0xFFDFB2 &&
+              offsetof(CameraState, view_y) == 0xFFDFF4 - 0xFFDFB2);
+
+inline CameraState& Camera() { return *at<CameraState>(0xFFDFB2); }
+
+// Its cells by name.
+inline qz::mem<u16>& PlaneAHScroll() { return Camera().plane_a_hscroll; }
+inline qz::mem<u16>& PlaneBHScroll() { return Camera().plane_b_hscroll; }
+inline qz::mem<u16>& PlaneAVScroll() { return Camera().plane_a_vscroll; }
+inline qz::mem<u16>& PlaneBVScroll() { return Camera().plane_b_vscroll; }
+inline qz::mem<u16>& ScriptTimer() { return Camera().script_timer; }
+inline qz::mem<u16>& ScreenClearTimer() { return Camera().screen_clear_timer; }
+inline qz::mem<u32>& CameraLock() { return Camera().lock; }
+inline qz::mem<s32>& CameraX() { return Camera().x; }
+inline qz::mem<s32>& CameraY() { return Camera().y; }
+inline qz::mem<s32>& CameraSpeedX() { return Camera().speed_x; }
+inline qz::mem<s32>& CameraStepY() { return Camera().step_y; }
+inline qz::mem<s16>& CullOriginX() { return Camera().cull_origin_x; }
+inline qz::mem<s16>& CullOriginY() { return Camera().cull_origin_y; }
+inline qz::mem<s32>& PlayAreaLeft() { return Camera().play_area_left; }
+inline qz::mem<u16>& PlayAreaWidth() { return Camera().play_area_width; }
+inline qz::mem<s32>& PlayAreaTop() { return Camera().play_area_top; }
+inline qz::mem<u16>& PlayAreaHeight() { return Camera().play_area_height; }
+inline qz::mem<s32>& PlayAreaOffsetX() { return Camera().play_area_offset_x; }
+inline qz::mem<s32>& PlayAreaOffsetY() { return Camera().play_area_offset_y; }
+inline qz::mem<s32>& ViewX() { return Camera().view_x; }
+inline qz::mem<s32>& ViewY() { return Camera().view_y; }
+
+// The sprite-table build's origin: 32 minus the view's whole pixels.
+inline qz::mem<s16>& SpriteOffsetX() { return *at<qz::mem<s16>>(0xFF9DD8); }
+inline qz::mem<s16>& SpriteOffsetY() { return *at<qz::mem<s16>>(0xFF9DDA); }
+
+// The screen shake, $FFE016-$FFE02D: a bouncing offset added to the view's
+// Y, and the wobble, a spring around 0 that every start kicks.
+inline qz::mem<s32>& ShakePos() { return *at<qz::mem<s32>>(0xFFE016); }     // 0 idle
+inline qz::mem<s32>& ShakeSpeed() { return *at<qz::mem<s32>>(0xFFE01A); }   // positive: growing
+inline qz::mem<s32>& ShakePull() { return *at<qz::mem<s32>>(0xFFE01E); }    // taken from the speed each frame
+inline qz::mem<s32>& WobblePos() { return *at<qz::mem<s32>>(0xFFE022); }
+inline qz::mem<s32>& WobbleSpeed() { return *at<qz::mem<s32>>(0xFFE026); }
+inline qz::mem<s32>& WobblePull() { return *at<qz::mem<s32>>(0xFFE02A); }  // toward 0 each frame
 
 // The scene's terrain routines: [0] for airborne objects, [1] for grounded.
 inline qz::mem<u32>* TerrainRoutines() { return at<qz::mem<u32>>(0xFFEA1A); }
