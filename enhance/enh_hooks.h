@@ -31,6 +31,7 @@ struct EnhHooks {
     virtual void spr_host_cover() = 0;
     virtual void hf_spr_owner(std::uint32_t owner) = 0;
     virtual void hf_spr_add(std::uint16_t node) = 0;
+    virtual void hf_spr_piece(std::uint32_t tag) = 0;
     virtual void hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first) = 0;
     virtual void hf_spr_walk_end(int end) = 0;
     virtual void hf_spr_walk2(const HfWalkNode* nodes, int count, const std::uint16_t* order, int first,

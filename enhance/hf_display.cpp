@@ -12,6 +12,8 @@ void hf_spr_owner(std::uint32_t owner) { ENH_HOOK(hf_spr_owner(owner)); }
 
 void hf_spr_add(std::uint16_t node) { ENH_HOOK(hf_spr_add(node)); }
 
+void hf_spr_piece(std::uint32_t tag) { ENH_HOOK(hf_spr_piece(tag)); }
+
 void hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first)
 {
     ENH_HOOK(hf_spr_node(node, x, y, first));

@@ -28,6 +28,9 @@ static_assert(sizeof(HfWalkNode) == 12);
 void hf_spr_owner(std::uint32_t owner);
 // A sprite node just added (its short address).
 void hf_spr_add(std::uint16_t node);
+// Sprites added from now on belong to the drawn piece tag (its 68000
+// address) instead of the running object; 0 gives them back to the object.
+void hf_spr_piece(std::uint32_t tag);
 // A node the sprite-table build walks: its short address, position and the
 // first table entry its pieces go to; then the end of the walk (one past the
 // last entry written).

@@ -105,6 +105,8 @@ void HookFakes::hf_spr_owner(std::uint32_t owner) { note("hf_spr_owner", {owner}
 
 void HookFakes::hf_spr_add(std::uint16_t node) { note("hf_spr_add", {node}); }
 
+void HookFakes::hf_spr_piece(std::uint32_t tag) { note("hf_spr_piece", {tag}); }
+
 void HookFakes::hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first)
 {
     note("hf_spr_node", {node, x, y, first});

@@ -68,6 +68,7 @@ public:
     void spr_host_cover() override;
     void hf_spr_owner(std::uint32_t owner) override;
     void hf_spr_add(std::uint16_t node) override;
+    void hf_spr_piece(std::uint32_t tag) override;
     void hf_spr_node(std::uint16_t node, std::int16_t x, std::int16_t y, int first) override;
     void hf_spr_walk_end(int end) override;
     void hf_spr_walk2(const HfWalkNode* nodes, int count, const std::uint16_t* order, int first, int ntable,
