@@ -316,3 +316,18 @@ TEST_F(ArtCacheTest, MixedSequenceKeepsTheInvariants)
     }
     EXPECT_NE(ram.get16(k_state), 0x8F00);
 }
+
+// A ring naming only entries in use (a damaged cache) ends the run instead
+// of going round it for ever.
+TEST_F(ArtCacheTest, EvictionWithNoReleasedArtInTheRingIsFatal)
+{
+    init(4);
+    for (std::uint32_t a = 0xFF8F00; a < 0xFF9000; a += 2) ram.put16(a, 0xA774);
+    ram.put8(k_entry0, 0xFF).put8(k_entry0 + 1, 1);
+    ram.put8(k_state + 15, 0);  // no free entry
+    Cpu in;
+    in.d[1] = 1;
+    in.a[0] = 0xFFFF8010;
+    EXPECT_EXIT(run(k_alloc, in), ::testing::ExitedWithCode(5),
+                fatal_exactly("ArtCache_Alloc: the release ring names no released art", k_alloc));
+}

@@ -234,3 +234,13 @@ TEST_F(SpriteListTest, EightyAddsFillTheSlotAreaAndTheNextIsRefused)
         }
     }
 }
+
+// A key chain that never reaches the sentinel (damaged RAM) ends the run
+// instead of searching for ever.
+TEST_F(SpriteListTest, SortedAddOnALoopedKeyChainIsFatal)
+{
+    run(k_reset);
+    ram.put16(0xFF9DE2, 0xA000).put16(0xFFA000, 9).put16(0xFFA002, 0xA000);
+    EXPECT_EXIT(add({'s', 5}, 0x00F00000), ::testing::ExitedWithCode(5),
+                fatal_exactly("Spr_AddSorted: the key chain does not reach its end", k_sorted));
+}
