@@ -204,9 +204,10 @@ QZ_ROUTINE(0x0009C4, Obj_ReleaseFrames, (u32* d0, u32* d2, u32* d7, u32* a0, u32
     if (n == 0) return;
     for (u16 k = 0; k < n; ++k) {
         *d2 = (*d2 & 0xFFFF0000u) | mem_read16(*a1);
-        u16 d0w = u16(*d0);
-        Spr_ReleaseFrame(&d0w, u16(*d2), a0);
+        u16 d0w = u16(*d0), d2w = u16(*d2);
+        Spr_ReleaseFrame(&d0w, &d2w, a0);
         *d0 = (*d0 & 0xFFFF0000u) | d0w;
+        *d2 = (*d2 & 0xFFFF0000u) | d2w;
         mem_write16(*a1, 0);
         *a1 += 2;
     }

@@ -101,3 +101,128 @@ inline qz::mem<u16>& ScrollMode() { return *at<qz::mem<u16>>(0xFFE55A); }
 
 // The job scripts' 16 buffer pointers.
 inline qz::mem<u32>* Vm6BufPtrs() { return at<qz::mem<u32>>(0xFFE092); }
+
+// A short address: a work-RAM address as its low word, read back by sign
+// extension ($8000-$FFFF stand for $FFFF8000-$FFFFFFFF).
+inline u32 short_addr(u16 word) { return u32(s32(s16(word))); }
+// The typed record at a short address; a short address of 0 ends the run
+// through the accessors' null-reference fatal rather than reaching a null
+// record.
+template <class T>
+inline T& short_rec(u16 word)
+{
+    if (word == 0) mem_read8(0);
+    return *at<T>(short_addr(word));
+}
+
+// The art cache: blocks of 16 tiles of sprite art in video memory, handed
+// to arts (entries) and taken back. The three tables are rings of 128 words
+// filling one 256-byte page each; their pointers advance in the low byte.
+struct ArtCacheEntry {
+    qz::mem<s8> users;     // 0: no user (free, or released with its art kept); -k: k users
+    qz::mem<u8> blocks;    // blocks the art occupies (1-12)
+    qz::mem<u16> ring;     // the release-ring slot naming this entry, or 0
+    qz::mem<u16> owner;    // the residency word that points to this entry
+    qz::mem<u16> tiles[12];  // tile numbers of the blocks, in chunk order
+};
+static_assert(sizeof(ArtCacheEntry) == 30);
+struct ArtCacheState {
+    qz::mem<u16> ring_write;       // ArtRingWrite: the slot the next released entry goes into
+    qz::mem<u16> ring_read;        // ArtRingRead: the slot the next eviction looks at
+    qz::mem<u16> entry_tab_write;  // ArtEntryTabWrite
+    qz::mem<u16> entry_tab_read;   // ArtEntryTabRead
+    qz::mem<u16> block_tab_write;  // ArtBlockTabWrite
+    qz::mem<u16> block_tab_read;   // ArtBlockTabRead
+    qz::mem<u8> blocks_avail;      // ArtBlocksAvail: fresh blocks plus those of released arts
+    qz::mem<u8> blocks_fresh;      // ArtBlocksFresh: blocks in the block table
+    qz::mem<u8> entries_avail;     // ArtEntriesAvail: free entries plus released ones
+    qz::mem<u8> entries_free;      // ArtEntriesFree: entries in the free-entry table
+};
+static_assert(sizeof(ArtCacheState) == 16);
+inline constexpr u32 k_art_cache_state = 0xFFA764;
+inline ArtCacheState& ArtCache() { return *at<ArtCacheState>(k_art_cache_state); }
+// The tile number the next block added gets.
+inline qz::mem<u16>& ArtNextTile() { return *at<qz::mem<u16>>(0xFFAD50); }
+inline constexpr u32 k_art_residency = 0xFF8000;  // residency words, to $FF8CFF
+inline constexpr u32 k_art_residency_bytes = 0xD00;
+inline constexpr u32 k_art_block_table = 0xFF8D00;
+inline constexpr u32 k_art_entry_table = 0xFF8E00;
+inline constexpr u32 k_art_release_ring = 0xFF8F00;
+inline constexpr u32 k_art_entries = 0xFFA774;
+inline constexpr int k_art_entry_count = 50;
+inline constexpr u16 k_art_first_tile = 95;
+// A ring pointer advanced by one word, wrapping within its page.
+inline u16 art_ring_next(u16 p) { return u16((p & 0xFF00) | ((p + 2) & 0xFF)); }
+
+// Sprite frames: a frame word w names the record at ROM $1DDB60 + w when
+// w >= 0 and at work RAM $FFA764 + w when w < 0.
+struct SprFrame {
+    qz::mem<u16> residency;  // short address of the residency word
+    qz::mem<u32> pieces;     // the piece list: count - 1, then SprPiece records
+    qz::mem<u32> art;        // the ArtDesc
+};
+static_assert(sizeof(SprFrame) == 10);
+struct SprPiece {
+    qz::mem<s16> y_flipped, y, x_flipped, x;
+    qz::mem<u16> size;  // the chip's size in the high byte
+    qz::mem<u8> block;  // byte offset of the piece's block among the entry's tiles
+    qz::mem<u8> tile;   // tile offset inside the block
+};
+static_assert(sizeof(SprPiece) == 12);
+// An art's head; its chunk codes and tile data follow.
+struct ArtDesc {
+    qz::mem<u16> size;    // transfer words charged for an upload (plus one per chunk)
+    qz::mem<u16> chunks;  // one chunk a block, one DMA entry each
+};
+static_assert(sizeof(ArtDesc) == 4);
+inline constexpr u32 k_rom_frames = 0x1DDB60;
+inline constexpr u32 k_ram_frames = 0xFFFFA764;
+inline u32 spr_frame_address(u16 word)
+{
+    const s32 w = s16(word);
+    return w >= 0 ? k_rom_frames + u32(w) : k_ram_frames + u32(w);
+}
+// The ROM tables of the uploads: per chunk code the two DMA length words,
+// per block tile number the VRAM write command.
+inline constexpr u32 k_art_length_table = 0x0080D0;
+inline constexpr u32 k_art_block_cmd_table = 0x0080B5;
+
+// The sprite list: front, depth (sorted by key) and back entries of one
+// frame, in 18-byte slots whose last 12 bytes are the sprite node.
+struct SprListNode {
+    qz::mem<u16> link;        // the next entry's slot; $FFFA and up end the list
+    qz::mem<s16> x, y;
+    qz::mem<u16> attributes;
+    qz::mem<u32> frame;       // the SprFrame record
+};
+static_assert(sizeof(SprListNode) == 12);
+struct SprListSlot {
+    qz::mem<u16> key;   // key nodes: the group's depth key
+    qz::mem<u16> next;  // key nodes: the key node with the next lower key
+    qz::mem<u16> tail;  // key nodes: the node of the group's last entry
+    SprListNode node;
+};
+static_assert(sizeof(SprListSlot) == 18);
+inline constexpr int k_sprite_slots = 80;
+inline qz::mem<u8>& SpriteSlotsLeft() { return *at<qz::mem<u8>>(0xFFF4AE); }
+inline qz::mem<u16>& SprSortedPool() { return *at<qz::mem<u16>>(0xFF9DDC); }
+inline qz::mem<u16>& SprFrontPool() { return *at<qz::mem<u16>>(0xFF9DDE); }
+inline constexpr u16 k_spr_list_head = 0x9DE0, k_spr_list_sentinel = 0x9DF2;
+inline constexpr u16 k_spr_slots_first = 0x9E04, k_spr_slots_end = 0xA3A4;
+inline SprListSlot& SprListHead() { return *at<SprListSlot>(0xFF9DE0); }
+inline SprListSlot& SprListSentinel() { return *at<SprListSlot>(0xFF9DF2); }
+// The RAM sprite table's write pointer and entry count.
+inline qz::mem<u16>& SprTableNext() { return *at<qz::mem<u16>>(0xFF9B54); }
+inline qz::mem<u16>& SprTableCount() { return *at<qz::mem<u16>>(0xFF9DD6); }
+
+// One use of the art in an entry given back: users + 1; the last use puts
+// the entry's blocks and the entry back among the available ones and, when
+// no release-ring slot names it yet, pushes it on the ring. Scratch is the
+// register the routine counts in: its low byte takes the block count, then
+// its low word the slot pushed to.
+struct ArtReleased {
+    int code;       // 1: users remain; 2: there was no user (set back to 0); 0: the last use went
+    bool pushed;    // a ring slot was written
+    u16 slot;       // that slot
+};
+ArtReleased art_release_use(u16 entry, u16* scratch);

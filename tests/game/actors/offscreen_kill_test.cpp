@@ -35,13 +35,14 @@ constexpr u32 k_loaded_caller = 0xFFFF8100;
 }  // namespace
 
 // The neighbours, as their own routines promise: the group routine counts
-// D1.w; the frame release changes D0.w and A0, not D2; the box routines
+// D1.w; the frame release changes D0.w, D2.w and A0; the box routines
 // may change D0-D7 and A0-A2.
 QZ_ROUTINE(0x006F9A, SpawnAction_GroupMemberGone, (u16 d1)) { g_seen.push_back({"group", d1}); }
-QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16 d2, u32* a0))
+QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16* d2, u32* a0))
 {
-    g_seen.push_back({"frame", d2});
-    *d0 = u16(d2 + 1);
+    g_seen.push_back({"frame", *d2});
+    *d0 = u16(*d2 + 1);
+    *d2 = u16(*d2 | 0x8000);
     *a0 = 0xA0A0A0A0;
 }
 QZ_ROUTINE(0x00385A, Obj_SetBodyBoxes,
@@ -354,7 +355,7 @@ TEST_F(DestroyTest, GroupAndPopulation)
 }
 
 // The frames are given back in order and their words zeroed; A1 ends past
-// them, D7.w = $FFFF, D2.w the last word, D0.w as the release left it. With
+// them, D7.w = $FFFF, D0.w and D2.w as the last release left them. With
 // none held, nothing is written.
 TEST_F(DestroyTest, ReleaseFrames)
 {
@@ -372,7 +373,7 @@ TEST_F(DestroyTest, ReleaseFrames)
     want.a[0] = 0xA0A0A0A0;  // as the release left it
     want.a[1] = actor.sprite + 6;
     want.d[0] = 0x11110008;
-    want.d[2] = 0x22220007;
+    want.d[2] = 0x22228007;
     want.d[7] = 0x7777FFFF;
     want.sr = r.cpu.sr;
     EXPECT_TRUE(same_cpu(want, r.cpu));
