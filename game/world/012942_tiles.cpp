@@ -17,14 +17,20 @@ constexpr u32 k_queue_column = 0x012A84;
 constexpr u32 k_step_x = 0x012A30, k_step_y = 0x012B74;
 constexpr int k_writer_entries = 44;  // the longest run: one row
 
-s16 clamp16(s16 p) { return p > 16 ? 16 : (p < -16 ? -16 : p); }
-
-// True when the step s (of a movement in direction p) to position `to`
-// crossed a 16-px boundary.
-bool crossed(s16 p, s16 s, u16 to)
+// Takes at most 16 px of one axis's pending movement into its position,
+// D1.w = the step (0 with nothing pending); true when the step crossed a
+// block boundary.
+bool step_axis(qz::mem<s16>& pending, qz::mem<u16>& position, u32* d1)
 {
+    const s16 p = pending;
+    const s16 step = p > 16 ? 16 : (p < -16 ? -16 : p);
+    *d1 = (*d1 & 0xFFFF0000) | u16(step);
+    if (p == 0) return false;
+    pending = s16(p - step);
+    const u16 to = u16(position + step);
+    position = to;
     const u16 in_block = to & 15;
-    return p > 0 ? in_block < u16(s) : (15 - in_block) < -s;
+    return p > 0 ? in_block < u16(step) : (15 - in_block) < -step;
 }
 
 // Corrected once in each direction into [0, size).
@@ -183,16 +189,7 @@ QZ_ROUTINE(0x012A30, Layer_ScrollStepX, (u32* d0, u32* d1, u32* d2, u32* d3, u32
 {
     MapLayer& l = LayerAt(a6);
     const s16 p = l.pending_x;
-    if (p == 0) {
-        *d1 &= 0xFFFF0000;
-        return;
-    }
-    const s16 step = clamp16(p);
-    *d1 = (*d1 & 0xFFFF0000) | u16(step);
-    l.pending_x = s16(p - step);
-    const u16 x = u16(l.x + step);
-    l.x = x;
-    if (!crossed(p, step, x)) return;
+    if (!step_axis(l.pending_x, l.x, d1)) return;
     // Right: the column entering 21 blocks (42 tiles) past the new leftmost
     // one; left: the new leftmost column itself.
     const bool right = p > 0;
@@ -251,16 +248,7 @@ QZ_ROUTINE(0x012B74, Layer_ScrollStepY,
 {
     MapLayer& l = LayerAt(a6);
     const s16 p = l.pending_y;
-    if (p == 0) {
-        *d1 &= 0xFFFF0000;
-        return;
-    }
-    const s16 step = clamp16(p);
-    *d1 = (*d1 & 0xFFFF0000) | u16(step);
-    l.pending_y = s16(p - step);
-    const u16 y = u16(l.y + step);
-    l.y = y;
-    if (!crossed(p, step, y)) return;
+    if (!step_axis(l.pending_y, l.y, d1)) return;
     const bool down = p > 0;
     const s16 height = s16(l.map_height.get()), ph = s16(l.plane_height.get());
     const s16 n = wrap_once(s16(l.row + (down ? 1 : -1)), height);

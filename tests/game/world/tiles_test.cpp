@@ -283,6 +283,22 @@ TEST_F(TilesTest, FlushSendsEachSegmentsEntries)
     EXPECT_EQ(ram.get16(k_queue), 0);
 }
 
+// The writer's full run: 44 entries from A3, then the segments after it.
+TEST_F(TilesTest, WriteTilesSendsAFullRowThenTheRest)
+{
+    const std::uint32_t at = 0xFFFFEF00;
+    for (std::uint32_t i = 0; i < 44; ++i) ram.put16(at + 6 * i, std::uint16_t(0x4000 + 4 * i)).put32(at + 6 * i + 2, i);
+    ram.put16(at + 264, 0xFFFC).put16(at + 266, 0x4200).put16(at + 268, 0).put32(at + 270, 0xABCD).put16(at + 274, 0);
+    Cpu in = ports();
+    in.a[3] = at;
+    const RunResult r = run(0x012D06, in);
+    ASSERT_EQ(port_trace().size(), 44u * 2 + 3);
+    EXPECT_EQ(port_line(port_trace()[86]), "W16 C00004 40AC");
+    EXPECT_EQ(port_line(port_trace()[87]), "W32 C00000 0000002B");
+    EXPECT_EQ(port_line(port_trace()[90]), "W32 C00000 0000ABCD");
+    EXPECT_EQ(r.cpu.a[3], at + 276);
+}
+
 TEST_F(TilesTest, TheIdleFlushWaitsWhileAFrameRuns)
 {
     for (const bool busy : {true, false}) {
