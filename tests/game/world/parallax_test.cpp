@@ -211,6 +211,16 @@ TEST_F(ParallaxTest, ListsRunToTheirEnd)
     EXPECT_EQ(end.cpu.a[5], k_list + 2);
 }
 
+// A word that is no entry of the jump table sends control to an address
+// where no routine starts.
+TEST_F(ParallaxTest, AnUnknownCommandWordIsFatal)
+{
+    list({8});
+    Cpu in;
+    in.a[5] = k_list;
+    EXPECT_DEATH(run(k_run_parallax, in), "flow: no C for code address \\$009804");
+}
+
 TEST_F(ParallaxTest, WholePlaneScrollWordsFromTheLayer)
 {
     init_layer();
