@@ -98,6 +98,12 @@ inline qz::mem<u8>& LeftColumnMask() { return *at<qz::mem<u8>>(0xFFF4E8); }
 
 // The scroll upload's mode (8: whole-plane scroll).
 inline qz::mem<u16>& ScrollMode() { return *at<qz::mem<u16>>(0xFFE55A); }
+// The per-line horizontal scroll values of planes A and B, 224 lines each,
+// sent by the line-by-line scroll upload (mode 12).
+inline constexpr u32 k_line_scroll_a = 0xFFFFE1D2, k_line_scroll_b = 0xFFFFE392;
+inline constexpr int k_screen_lines = 224;
+inline qz::mem<u16>* LineScrollA() { return at<qz::mem<u16>>(k_line_scroll_a); }
+inline qz::mem<u16>* LineScrollB() { return at<qz::mem<u16>>(k_line_scroll_b); }
 
 // The job scripts' 16 buffer pointers.
 inline qz::mem<u32>* Vm6BufPtrs() { return at<qz::mem<u32>>(0xFFE092); }

@@ -2,15 +2,6 @@
 #include "qz_routines.h"
 
 QZ_PLACEHOLDER(0x006F9A, SpawnAction_GroupMemberGone, (u16 d1))
-QZ_PLACEHOLDER(0x012790, Camera_TrackPlayersXLayerA, (u32* d1, u32* d2, u32* a6))
-QZ_PLACEHOLDER_R(0x012CC6, Layer_ResetTileQueue, (), u32, a4)
 QZ_PLACEHOLDER(0x012E02, Trigger_RunX,
                (u32* d0, u32* d1, u32* d2, u32 d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
                 u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
-QZ_PLACEHOLDER(0x0127D0, Layer_Init,
-               (u16* d0, u16* d1, u32* d2, u16* d6, u32 a0, u32* a1, u32* a2, u32* a3, u32* a4, u32 a6))
-QZ_PLACEHOLDER(0x01289C, Layer_MoveX, (u16 d0, u32 a6))
-QZ_PLACEHOLDER(0x0128F0, Layer_MoveY, (u16* d0, u16* d1, u16* d2, u32 a6))
-QZ_PLACEHOLDER(0x012A84, Layer_QueueColumn,
-               (u16 d0, u32* d1, u16* d2, u32* d3, u16* d4, u32* d5, u16* d6, u16* d7, u32* a0, u32* a2, u32* a3,
-                u32 a6))

@@ -91,3 +91,75 @@ struct MoveAreaCells {
     qz::mem<s32> left, width, top, height;
 };
 inline MoveAreaCells& MoveArea() { return *at<MoveAreaCells>(0xFFDFD8); }
+
+// ---- Map layers ----------------------------------------------------------
+// A scrolling map layer: a window of 22 x 16 blocks (16 px, 2 x 2 tiles
+// each) of a block map drawn into one plane's name table, moved through the
+// map as the view scrolls. Other code reads it by these offsets.
+struct MapLayer {
+    qz::mem<u16> x;               // +0 the view's left edge in map pixels
+    qz::mem<u16> y;               // +2
+    qz::mem<s16> pending_x;       // +4 movement not yet streamed
+    qz::mem<s16> pending_y;       // +6
+    qz::mem<u32> tile_base;       // +8 first tile index in both halves
+    qz::mem<u32> cells;           // +12 the block map's first cell
+    qz::mem<u32> blocks;          // +16 the block table
+    qz::mem<u32> collision;       // +20 the collision table
+    qz::mem<u32> shapes;          // +24 the shape base
+    qz::mem<u32> anim_entries;    // +28 the first animated-tile entry
+    qz::mem<u32> anim_art;        // +32 the animated-tile art base
+    qz::mem<u16> name_table;      // +36 the plane's name table in VRAM
+    qz::mem<u16> column;          // +38 map column of the leftmost drawn column
+    qz::mem<u16> row;             // +40 map row of the top drawn row
+    qz::mem<u16> map_stride;      // +42 bytes per map row
+    qz::mem<u16> map_size;        // +44 bytes of cells (low word)
+    qz::mem<u16> map_width;       // +46 blocks
+    qz::mem<u16> map_height;      // +48 blocks
+    qz::mem<u16> plane_column;    // +50 plane tile column of the leftmost drawn column
+    qz::mem<u16> plane_row;       // +52 plane tile row of the top drawn row
+    qz::mem<u16> plane_stride;    // +54 bytes per plane row
+    qz::mem<u16> plane_size;      // +56 bytes
+    qz::mem<u16> plane_width;     // +58 tiles
+    qz::mem<u16> plane_height;    // +60 tiles
+    qz::mem<u16> drawn_columns;   // +62 blocks
+    qz::mem<u16> drawn_rows;      // +64 blocks
+    qz::mem<u16> anim_count;      // +66 0: no animation
+    qz::mem<u16> anim_index;      // +68
+    qz::mem<s16> anim_countdown;  // +70
+    qz::mem<u16> anim_reload;     // +72 frames between pictures minus one
+    qz::mem<u16> tile_vram;       // +74 VRAM byte address of the first tile
+};
+static_assert(sizeof(MapLayer) == 76);
+static_assert(offsetof(MapLayer, name_table) == 36 && offsetof(MapLayer, plane_column) == 50 &&
+              offsetof(MapLayer, anim_count) == 66 && offsetof(MapLayer, tile_vram) == 74);
+
+inline constexpr u32 k_layer_a = 0xFFFFED9C;
+// The layer a routine is handed in A6; a zero address ends the run as any
+// read through a null reference does.
+inline MapLayer& LayerAt(u32 address)
+{
+    if (address == 0) qz::detail::fatal_null_read(nullptr);
+    return *at<MapLayer>(address);
+}
+inline MapLayer& LayerA() { return *at<MapLayer>(k_layer_a); }
+
+// The plane layout new layers copy.
+struct PlaneGeometryRec {
+    qz::mem<u16> plane_a;        // $FFEE34 plane A's name table
+    qz::mem<u16> plane_b;        // $FFEE36 plane B's
+    qz::mem<u16> drawn_columns;  // $FFEE38 blocks
+    qz::mem<u16> drawn_rows;     // $FFEE3A blocks
+    qz::mem<u16> width;          // $FFEE3C tiles
+    qz::mem<u16> height;         // $FFEE3E tiles
+    qz::mem<u16> row_stride;     // $FFEE40 bytes
+    qz::mem<u16> size;           // $FFEE42 bytes
+};
+static_assert(sizeof(PlaneGeometryRec) == 0xFFEE44 - 0xFFEE34);
+inline PlaneGeometryRec& PlaneGeometry() { return *at<PlaneGeometryRec>(0xFFEE34); }
+
+// The tile queue: name-table write segments queued during a frame for the
+// V-int's flush, ended by a zero count word.
+inline constexpr u32 k_tile_queue = 0xFFFFEE48;
+inline constexpr u32 k_tile_queue_bytes = 512;
+inline qz::mem<u32>& TileQueuePtr() { return *at<qz::mem<u32>>(0xFFEE44); }
+inline qz::mem<u16>* TileQueue() { return at<qz::mem<u16>>(k_tile_queue); }
