@@ -96,14 +96,71 @@ inline SprClipWindowRec& SprClipWindow() { return *at<SprClipWindowRec>(0xFF9B4C
 // Non-zero: sprites are masked down the left screen column every frame.
 inline qz::mem<u8>& LeftColumnMask() { return *at<qz::mem<u8>>(0xFFF4E8); }
 
-// The scroll upload's mode (8: whole-plane scroll).
+// The scroll upload's mode (8: whole-plane scroll): a byte offset into the
+// upload's two branch tables, a multiple of 4.
 inline qz::mem<u16>& ScrollMode() { return *at<qz::mem<u16>>(0xFFE55A); }
 // The per-line horizontal scroll values of planes A and B, 224 lines each,
-// sent by the line-by-line scroll upload (mode 12).
+// sent by the line-by-line scroll upload (mode 12); the first table also
+// serves as 224 interleaved A, B pairs.
 inline constexpr u32 k_line_scroll_a = 0xFFFFE1D2, k_line_scroll_b = 0xFFFFE392;
 inline constexpr int k_screen_lines = 224;
 inline qz::mem<u16>* LineScrollA() { return at<qz::mem<u16>>(k_line_scroll_a); }
 inline qz::mem<u16>* LineScrollB() { return at<qz::mem<u16>>(k_line_scroll_b); }
+// Mode 4: the scene's own upload routine (low 24 bits).
+inline qz::mem<u32>& ScrollCustomFn() { return *at<qz::mem<u32>>(0xFFE55C); }
+// The column vertical scroll words.
+inline constexpr u32 k_column_scroll = 0xFF9000;
+
+// The H-int raster: two tables of 224 vertical scroll words (each $40 into
+// its page, which the handler's stop rule needs), the one shown and the one
+// being filled (short addresses), the VSRAM command of the rewritten word,
+// and the handler image copied from ROM, which patches its table pointer
+// (+2) and its page state (+13) as it runs.
+inline constexpr u32 k_raster_table_0 = 0xFF9040;
+inline constexpr u32 k_raster_table_1 = 0xFF9240;
+inline qz::mem<u16>& RasterCurrent() { return *at<qz::mem<u16>>(0xFFE552); }
+inline qz::mem<u16>& RasterNext() { return *at<qz::mem<u16>>(0xFFE554); }
+inline qz::mem<u32>& RasterVsramCmd() { return *at<qz::mem<u32>>(0xFFE556); }
+inline constexpr u32 k_raster_code = 0xFFE560;
+inline constexpr u32 k_raster_rom = 0x00B20C;
+inline constexpr int k_raster_code_bytes = 76;
+inline qz::mem<u16>& RasterPointer() { return *at<qz::mem<u16>>(k_raster_code + 2); }
+inline qz::mem<u8>& RasterPageState() { return *at<qz::mem<u8>>(k_raster_code + 13); }
+
+// The triangle drawer's vertices (x, y pairs), the lines of the 224 it has
+// still to write, and a disc's half-widths per row from its top.
+struct TriVertex {
+    qz::mem<s16> x, y;
+};
+static_assert(sizeof(TriVertex) == 4);
+inline TriVertex* TriVertices() { return at<TriVertex>(0xFFE5F8); }
+inline qz::mem<s16>& SpanLinesLeft() { return *at<qz::mem<s16>>(0xFFE604); }
+inline constexpr u32 k_circle_table = 0xFFFFE606;
+
+// The 3D kit's transform record: three angles (bits 1-9 count), a
+// translation and the rotation matrix built from the angles.
+struct Rot3D {
+    struct Angle {
+        qz::mem<u16> value, unused;
+    } angle[3];
+    qz::mem<s32> t[3];
+    qz::mem<s16> m[3][3];  // m[row][column]: rows give x, y, z
+};
+static_assert(sizeof(Rot3D) == 42);
+// The ROM's sine words, 2 angle units each, 15 fraction bits; the cosine
+// is read a quarter turn on, past the period's end.
+inline constexpr u32 k_sine_base = 0x059B22;
+
+// The 68000's DIVS.W: quotient (toward zero) in the low word and remainder
+// in the high word; a quotient that does not fit leaves the dividend.
+// The divisor is never 0 here (the callers test it).
+inline u32 divs_w(u32 dividend, s16 divisor)
+{
+    const long long q = (long long)s32(dividend) / divisor;
+    if (q < -32768 || q > 32767) return dividend;
+    const s32 r = s32(dividend) % divisor;
+    return u32(u16(r)) << 16 | u16(q);
+}
 
 // The job scripts' 16 buffer pointers.
 inline qz::mem<u32>* Vm6BufPtrs() { return at<qz::mem<u32>>(0xFFE092); }
