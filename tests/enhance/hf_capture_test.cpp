@@ -93,6 +93,31 @@ TEST_F(HfTest, TableTagsOnlyForTheDisplayedTable)
     }
 }
 
+TEST_F(HfTest, TableTagsAreComparedAtTheChipsTableBase)
+{
+    // Register 5 = $7F in 40-cell mode: the chip's table is at $FC00 (bit 0
+    // does not count), not at $FE00.
+    g_machine.vdp.regs[5] = 0x7F;
+    struct Case {
+        std::uint32_t changed;  // VRAM byte changed after the walk; 0 none
+        bool tagged;
+    } cases[] = {{0, true}, {0xFE00, true}, {0xFC00, false}};
+    for (const Case& c : cases) {
+        const std::uint16_t words[4] = {128 + 50, 0, 1, 128 + 100};
+        for (int i = 0; i < 4; ++i) {
+            nm_ram_write16(vt::test::k_ram_sat + 2 * std::uint32_t(i), words[i]);
+            kvdp_store_vram_word(&g_machine.vdp, 0xFC00 + 2 * std::uint32_t(i), words[i]);
+        }
+        hf_spr_owner(0xFFAD54);
+        hf_spr_add(0x9000);
+        hf_spr_node(0x9000, 100, 50, 0);
+        hf_spr_walk_end(1);
+        if (c.changed) g_machine.vdp.vram[c.changed] ^= 0x01;
+        frame(8);
+        EXPECT_EQ(tag(0).valid, c.tagged ? 1 : 0) << std::hex << c.changed;
+    }
+}
+
 TEST_F(HfTest, MotionFromTheFrameBefore)
 {
     constexpr std::uint32_t obj = 0xFFAD54, other = 0xFFAE00;
