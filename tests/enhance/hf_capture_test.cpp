@@ -3,7 +3,11 @@
 // tagged sprite's motion since the frame before is measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "enhance/spr_host.h"
+#include "enhance/widescreen.h"
+#include "enhance/ws_view.h"
 #include "tests/enhance/hf_fixture.h"
 
 namespace {
@@ -43,6 +47,31 @@ TEST_F(HfTest, CaptureKeepsLinesAndOneColourRecordPerChange)
     EXPECT_EQ(c->line[223].colour, 1);
     EXPECT_EQ(c->colours[1][1], 0x000E);
     EXPECT_NE(c->palettes[0][1], c->palettes[1][1]);
+}
+
+TEST_F(HfTest, MarginColumnsOfEachLine)
+{
+    g_opt.widescreen = 1;
+    g_ws_view.margin = 40;
+    std::int32_t* set = nullptr;
+    std::uint16_t* values = nullptr;
+    ASSERT_EQ(ws_margin_columns(&set, &values), 36);
+    std::fill(set, set + 36, 0);
+    frame(224, [&](int y) {
+        set[35] = y >= 50 && y < 60;
+        values[70] = std::uint16_t(y);
+        values[71] = 7;
+    });
+    std::fill(set, set + 36, 0);
+    g_ws_view.margin = 0;
+    const Cap* c = hf_cap_latest();
+    EXPECT_EQ(c->margin, 1);
+    EXPECT_EQ(c->line[49].any_column, 0);
+    EXPECT_EQ(c->line[49].column[35][0], 0);  // a clear column keeps no values
+    EXPECT_EQ(c->line[55].any_column, 1);
+    EXPECT_EQ(c->line[55].column_set[35], 1);
+    EXPECT_EQ(c->line[55].column[35][0], 55);
+    EXPECT_EQ(c->line[55].column[35][1], 7);
 }
 
 TEST_F(HfTest, HighRateOffCapturesNothingButOwnersStillStore)

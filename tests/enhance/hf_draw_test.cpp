@@ -102,10 +102,19 @@ TEST_F(HfTest, UnmatchedSpritesStayWhereTheyAre)
     EXPECT_EQ(g_enh.sprites_matched, 0u);
 }
 
-// The picture of the machine's state with plane A's scroll at a value.
-std::vector<std::uint32_t> scrolled_to(int value)
+// Plane A's scroll, horizontal (every line's word) or vertical.
+void set_scroll(bool vertical, int value)
 {
-    scroll_a(value);
+    if (vertical)
+        g_machine.vdp.vsram[0] = std::uint16_t(value);
+    else
+        scroll_a(value);
+}
+
+// The picture of the machine's state with plane A's scroll at a value.
+std::vector<std::uint32_t> scrolled_to(bool vertical, int value)
+{
+    set_scroll(vertical, value);
     std::vector<std::uint32_t> pic(512 * 480);
     std::uint8_t idx[k_kvdp_max_width];
     auto copy = std::make_unique<KVDP>(g_machine.vdp);
@@ -119,26 +128,58 @@ std::vector<std::uint32_t> scrolled_to(int value)
 TEST_F(HfTest, ScrollMovesBackWithinSixtyFourPixelsAcrossTheWrap)
 {
     struct Case {
+        bool vertical;
         int before, now;
         int drawn;  // the scroll the picture at t = 0.5 shows
     } cases[] = {
-        {0, 64, 32}, {0, 65, 65},  // a change of 65 is a cut
-        {508, 4, 0},               // +8 across the 512-pixel plane's wrap
-        {4, 508, 0},               // -8 the other way
-        {100, 100, 100},
+        {false, 0, 64, 32}, {false, 0, 65, 65},  // a change of 65 is a cut
+        {false, 508, 4, 0},                      // +8 across the 512-pixel plane's wrap
+        {false, 4, 508, 0},                      // -8 the other way
+        {false, 100, 100, 100},
+        {true, 0, 20, 10},  {true, 250, 6, 0},   // the 256-pixel plane's height
+        {true, 0, 100, 100},
     };
     for (const Case& c : cases) {
         hf_reset_for_test();
-        scroll_a(c.before);
+        set_scroll(c.vertical, c.before);
         logic({});
-        scroll_a(c.now);
+        set_scroll(c.vertical, c.now);
         logic({}, false);
-        const std::vector<std::uint32_t> expected = scrolled_to(c.drawn);
-        scroll_a(c.now);
+        const std::vector<std::uint32_t> expected = scrolled_to(c.vertical, c.drawn);
+        set_scroll(c.vertical, c.now);
         std::vector<std::uint32_t> out;
         ASSERT_TRUE(between(out, 0.5));
-        EXPECT_TRUE(same_rows(out, expected, 320, 224)) << c.before << " -> " << c.now;
+        EXPECT_TRUE(same_rows(out, expected, 320, 224)) << c.vertical << ": " << c.before << " -> " << c.now;
     }
+}
+
+TEST_F(HfTest, NameTableChangesFollowTheirPlanesScroll)
+{
+    // Plane A scrolls down 20 pixels; on line 100 of R_k the wide view puts
+    // a white cell in plane row 14, which R_k never shows (line 100 shows
+    // row 15 by then). Drawn half-way, the change is replayed 10 lines
+    // later, so the half-way picture does not show it early either.
+    g_machine.vdp.vsram[0] = 0;
+    logic({});
+    g_machine.vdp.vsram[0] = 20;
+    const std::uint32_t cell = vt::test::k_plane_a + 2 * (14 * 64 + 5) + 1;
+    const std::uint8_t was = g_machine.vdp.vram[cell];
+    hf_display_begin();
+    for (int y = 0; y < 224; ++y) {
+        if (y == 100) {
+            g_machine.vdp.vram[cell] = 0x01;
+            hf_display_vram(cell);
+        }
+        hf_display_line(y);
+        render_line(y);
+    }
+    hf_display_end();
+    g_machine.vdp.vram[cell] = was;
+    std::vector<std::uint32_t> out;
+    ASSERT_TRUE(between(out, 0.5));
+    const std::vector<std::uint32_t> expected = scrolled_to(true, 10);
+    EXPECT_TRUE(same_rows(out, expected, 320, 224));
+    for (int y = 0; y < 224; ++y) EXPECT_NE(white_x(out, y), 40) << y;
 }
 
 TEST_F(HfTest, InterlacedFrameHasTwiceTheLines)
