@@ -28,21 +28,8 @@ constexpr std::uint32_t k_ram_sat = 0xFF9B56;
 
 void stage()
 {
-    qz_arena_init();
-    std::memset(qz_arena, 0, k_ram_size);
-    std::memset(qz_tags, 0, k_ram_size);
+    stage_machine();
     KVDP& v = g_machine.vdp;
-    kvdp_init(&v);
-    stage_registers();
-    std::uint32_t seed = 7;
-    for (std::uint32_t a = 0; a < 0x8000; ++a) {
-        seed = seed * 1103515245u + 12345u;
-        v.vram[a] = std::uint8_t(seed >> 16);
-    }
-    for (int i = 0; i < 64 * 32; ++i) {
-        kvdp_store_vram_word(&v, k_plane_a + 2 * i, std::uint16_t(i & 0x3FF));
-        kvdp_store_vram_word(&v, k_plane_b + 2 * i, std::uint16_t((i * 3) & 0x3FF));
-    }
     for (int i = 0; i < 64; ++i) kvdp_store_cram(&v, std::uint32_t(2 * i), std::uint16_t(i * 0x0246 & 0x0EEE));
     g_opt.high_fps = 120;
     g_opt.widescreen = 0;

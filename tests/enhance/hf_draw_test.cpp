@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iomanip>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -19,15 +21,6 @@ using vt::test::HfTest;
 using vt::test::Spr;
 
 constexpr std::uint32_t k_obj = 0xFFAD54;
-
-std::string temp_dir()
-{
-    std::string t = ::testing::TempDir() + "hfdrawXXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    const char* d = mkdtemp(buf.data());
-    return d ? d : ::testing::TempDir();
-}
 
 bool same_rows(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width, int rows)
 {
@@ -260,7 +253,7 @@ TEST_F(HfTest, CacheSelfTestShowsInBetweenPicturesOnly)
 
 TEST_F(HfTest, DumpsOnlyTheNamedFrames)
 {
-    const std::string dir = temp_dir();
+    const std::string dir = vt::test::temp_dir("hfdraw");
     setenv("HF_DUMP", (dir + ",10,12").c_str(), 1);
     logic({});
     logic({}, false);
@@ -278,7 +271,7 @@ TEST_F(HfTest, DumpsOnlyTheNamedFrames)
 
 TEST_F(HfTest, DumpWithoutFrameNumbersWritesNothing)
 {
-    const std::string dir = temp_dir();
+    const std::string dir = vt::test::temp_dir("hfdraw");
     setenv("HF_DUMP", dir.c_str(), 1);
     logic({});
     logic({}, false);
@@ -287,16 +280,12 @@ TEST_F(HfTest, DumpWithoutFrameNumbersWritesNothing)
     EXPECT_TRUE(vt::test::read_file(dir + "/f000000_500.ppm").empty());
 }
 
-std::string hex(std::uint64_t v)
-{
-    char b[20];
-    std::snprintf(b, sizeof b, "%016llX", static_cast<unsigned long long>(v));
-    return b;
-}
+// A hash as the present log writes it.
+std::string hex16(std::uint64_t v) { return (std::ostringstream() << std::uppercase << std::hex << std::setw(16) << std::setfill('0') << v).str(); }
 
 TEST_F(HfTest, PresentLogHashesTheDrawnInBetweenPicture)
 {
-    const std::string path = temp_dir() + "/present.csv";
+    const std::string path = vt::test::temp_dir("hfdraw") + "/present.csv";
     hf_init();
     enh_present_init(path.c_str());
     std::uint64_t whole[4];
@@ -312,11 +301,11 @@ TEST_F(HfTest, PresentLogHashesTheDrawnInBetweenPicture)
     const std::uint64_t midway = enh_fb_hash(framebuffer().data(), 512, 320, 224);
     const std::vector<std::string> rows = vt::test::lines_of(vt::test::read_file(path));
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[1], "1,16688.2,1,1," + hex(whole[1]));
-    EXPECT_EQ(rows[2], "2,25032.2,0,1," + hex(midway));
-    EXPECT_EQ(rows[3], "2,33376.3,1,1," + hex(whole[2]));
+    EXPECT_EQ(rows[1], "1,16688.2,1,1," + hex16(whole[1]));
+    EXPECT_EQ(rows[2], "2,25032.2,0,1," + hex16(midway));
+    EXPECT_EQ(rows[3], "2,33376.3,1,1," + hex16(whole[2]));
     EXPECT_EQ(rows[4].rfind("3,41720.4,0,1,", 0), 0u);
-    EXPECT_NE(rows[4], "3,41720.4,0,1," + hex(whole[3]));
+    EXPECT_NE(rows[4], "3,41720.4,0,1," + hex16(whole[3]));
     EXPECT_EQ(g_enh.sprites_matched, 2u);
 }
 
