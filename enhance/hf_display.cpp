@@ -101,7 +101,7 @@ bool table_matches(const Cap& c)
 {
     const std::uint32_t base = hf_sat_base(c.vdp);
     const bool with_x = g_opt.widescreen == 0;
-    for (int j = s_pending_from; j < s_pending_to; ++j)
+    for (int j = std::max(s_pending_from, 0); j < std::min(s_pending_to, k_hf_table_tags); ++j)
         for (int b = 0; b < 8; ++b) {
             if (b == 3 || (b >= 6 && !with_x)) continue;
             if (s_pending_sat[8 * j + b] != c.vdp.vram[(base + std::uint32_t(8 * j + b)) & 0xFFFF]) return false;

@@ -147,6 +147,24 @@ TEST_F(HfTest, TableTagsAreComparedAtTheChipsTableBase)
     }
 }
 
+TEST_F(HfTest, WalksStartingBeforeTheTableTagOnlyItsEntries)
+{
+    entry(0, 10, 20, 0);
+    hf_spr_owner(0xFFAD54);
+    hf_spr_add(0x9000);
+    hf_spr_node(0x9000, 10, 20, -2);
+    hf_spr_walk_end(1);
+    frame(8);
+    EXPECT_EQ(tag(0).key, 0xFFAD54u);
+
+    const HfWalkNode nodes[2] = {{0, 0xFFB100, 1, 2}, {0, 0xFFB200, 10, 20}};
+    const std::uint16_t order[2] = {0, 1};
+    hf_spr_walk2(nodes, 2, order, -1, 2, nullptr, 0);
+    frame(8);
+    EXPECT_EQ(tag(0).key, 0xFFB200u);
+    EXPECT_EQ(tag(1).valid, 0);
+}
+
 TEST_F(HfTest, MotionFromTheFrameBefore)
 {
     constexpr std::uint32_t obj = 0xFFAD54, other = 0xFFAE00;
