@@ -146,6 +146,39 @@ TEST_F(HfTest, ScrollMovesBackWithinSixtyFourPixelsAcrossTheWrap)
     }
 }
 
+TEST_F(HfTest, ScrollStatisticsOfPicturesWithLineScroll)
+{
+    struct Case {
+        bool per_line;  // the scroll differs from line to line
+        int before, now;
+        std::uint64_t frames, interpolated, static_frames;
+    } cases[] = {
+        {false, 0, 10, 0, 0, 0},  // one scroll for the whole picture: not counted
+        {true, 0, 10, 1, 1, 0},   {true, 0, 100, 1, 0, 0},  // moved; a cut
+        {true, 5, 5, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        hf_reset_for_test();
+        g_enh = EnhCounters{};
+        for (int frame_of_pair = 0; frame_of_pair < 2; ++frame_of_pair) {
+            const int shift = frame_of_pair == 0 ? c.before : c.now;
+            for (int y = 0; y < 224; ++y)
+                kvdp_store_vram_word(&g_machine.vdp, vt::test::k_hscroll + 4 * std::uint32_t(y),
+                                     std::uint16_t(shift + (c.per_line ? y / 8 : 0)));
+            logic({}, frame_of_pair == 0);
+        }
+        std::vector<std::uint32_t> out;
+        ASSERT_TRUE(between(out, 0.5));
+        const bool counted = c.frames + c.static_frames != 0;
+        ASSERT_EQ(g_enh.scroll_count, counted ? 1 : 0) << c.per_line << " " << c.now;
+        if (!counted) continue;
+        EXPECT_EQ(g_enh.scroll[0].section, 0x1100);
+        EXPECT_EQ(g_enh.scroll[0].frames, c.frames) << c.now;
+        EXPECT_EQ(g_enh.scroll[0].interpolated, c.interpolated) << c.now;
+        EXPECT_EQ(g_enh.scroll[0].static_frames, c.static_frames) << c.now;
+    }
+}
+
 TEST_F(HfTest, NameTableChangesFollowTheirPlanesScroll)
 {
     // Plane A scrolls down 20 pixels; on line 100 of R_k the wide view puts
