@@ -33,21 +33,8 @@ using namespace vt::test;
 // 64 x 32 cells of varied tiles in both planes, per-line horizontal scroll.
 void wide_stage(int x, int map_w)
 {
-    qz_arena_init();
-    std::memset(qz_arena, 0, k_ram_size);
-    std::memset(qz_tags, 0, k_ram_size);
+    stage_machine();
     KVDP& v = g_machine.vdp;
-    kvdp_init(&v);
-    stage_registers();
-    std::uint32_t seed = 7;
-    for (std::uint32_t a = 0; a < 0x8000; ++a) {
-        seed = seed * 1103515245u + 12345u;
-        v.vram[a] = std::uint8_t(seed >> 16);
-    }
-    for (int i = 0; i < 64 * 32; ++i) {
-        kvdp_store_vram_word(&v, k_plane_a + 2 * i, std::uint16_t(i & 0x3FF));
-        kvdp_store_vram_word(&v, k_plane_b + 2 * i, std::uint16_t((i * 3) & 0x3FF));
-    }
     for (int line = 0; line < 224; ++line) {
         kvdp_store_vram_word(&v, k_hscroll + 4 * line, std::uint16_t(line / 2));
         kvdp_store_vram_word(&v, k_hscroll + 4 * line + 2, std::uint16_t(line / 4));

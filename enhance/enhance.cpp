@@ -1,6 +1,7 @@
 #include "enhance/enhance.h"
 
 #include "enhance/enh_hooks.h"
+#include "enhance/hf_capture.h"
 
 EnhHooks* g_enh_hooks = nullptr;
 
@@ -8,6 +9,10 @@ namespace {
 unsigned s_invalidations = 0;
 }
 
-void hf_invalidate() { ++s_invalidations; }
+void hf_invalidate()
+{
+    ++s_invalidations;
+    hf_capture_forget();
+}
 
 unsigned hf_invalidations() { return s_invalidations; }

@@ -5,6 +5,6 @@
 #include "enhance/enh_check.h"
 
 // Forgets every frame capture and sprite-owner note, so that no picture is
-// interpolated across a restore. Counts its calls for now.
+// interpolated across a restore; counts its calls.
 void hf_invalidate();
 unsigned hf_invalidations();

@@ -1,6 +1,6 @@
 // The high-frame-rate display's per-frame and per-line hooks around a
-// rendered frame, and the sprite-owner notes the game's sprite routines
-// give it. For now the hooks keep nothing.
+// rendered frame (its captures), and the sprite-owner notes the game's
+// sprite routines give it (the owners of the captured sprites).
 #pragma once
 #include <cstdint>
 
@@ -31,6 +31,8 @@ void hf_spr_add(std::uint16_t node);
 // Sprites added from now on belong to the drawn piece tag (its 68000
 // address) instead of the running object; 0 gives them back to the object.
 void hf_spr_piece(std::uint32_t tag);
+// The piece tag when one is set, else the running object.
+std::uint32_t hf_spr_current_owner();
 // A node the sprite-table build walks: its short address, position and the
 // first table entry its pieces go to; then the end of the walk (one past the
 // last entry written).

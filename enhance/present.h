@@ -7,7 +7,9 @@
 // at a display rate: their number (at most max), written into out.
 int enh_between_times(double prev, double target, double rate, double* out, int max);
 
+// Registers hf_interpolate as the present log's interpolator.
 void hf_init();
+// One logic frame was presented: the latest capture becomes the previous.
 void hf_frame_done();
 // Draws the picture at fraction t between the previous and the latest logic
 // frame; false when there is no pair of pictures (nothing to present).

@@ -111,7 +111,7 @@ void spr_host_list_refused(int kind, std::uint32_t frame, std::int16_t x, std::i
         return;
     }
     s.nodes[s.nnodes++] = SprHostNode{frame, x, y, attributes, key, std::uint8_t(kind), 0, std::uint16_t(serial),
-                                      0};  // the owner tracking of the high frame rate is not built yet
+                                      hf_spr_current_owner()};
 }
 
 int spr_host_nodes(const SprHostNode** nodes)

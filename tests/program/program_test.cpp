@@ -122,6 +122,24 @@ TEST_F(Program, ExtraColumnsBelongToTheFrameOfTheirSyncPoint)
     EXPECT_EQ(pres[3].size(), std::string("3,50064.5,1,0,").size() + 16);
 }
 
+TEST_F(Program, HighRateSelfTestsFindNoFrameDiffering)
+{
+    Result r = run({rom_, "--benchmark", "8", "--options", "high_fps=120"}, {"HF_SELFTEST=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = "[hf] selftest: ";
+    const std::size_t at = r.err.find(first);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::vector<std::string> lines = vt::test::lines_of(r.err.substr(at));
+    ASSERT_GE(lines.size(), 4u);
+    const unsigned long long redrawn = std::stoull(lines[0].substr(first.size()));
+    EXPECT_GT(redrawn, 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" frames redrawn, 0 differ from R_k; sprites unowned "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], first + std::to_string(redrawn) +
+                            " frames in between drawn line by line, 0 differ from the copied-line draw");
+    EXPECT_EQ(lines[2].rfind("[hf] tags: unowned nodes ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("[hf] host table: displays ", 0), 0u) << lines[3];
+}
+
 TEST_F(Program, CrashReportOfAPlayedRunReplaysTheSameFrames)
 {
     std::ofstream(dir_ + "/play.txt") << "WAIT 10\nHOLD RIGHT\nWAIT 30\nPRESS B 20\nWAIT 40\nRELEASE\n";

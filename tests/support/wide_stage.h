@@ -4,6 +4,7 @@
 // A's layer record in work RAM.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "machine/machine.h"
 #include "runtime/arena.h"
@@ -24,6 +25,28 @@ inline void stage_registers()
     r[12] = 0x81;
     r[13] = 0x2B;
     r[16] = 0x01;
+}
+
+// A bare machine showing a busy stage (for benchmarks): work RAM cleared,
+// the stage's registers, pseudo-random tiles below $8000, both planes' 64 x
+// 32 cells of varied tiles.
+inline void stage_machine()
+{
+    qz_arena_init();
+    std::memset(qz_arena, 0, k_ram_size);
+    std::memset(qz_tags, 0, k_ram_size);
+    KVDP& v = g_machine.vdp;
+    kvdp_init(&v);
+    stage_registers();
+    std::uint32_t seed = 7;
+    for (std::uint32_t a = 0; a < 0x8000; ++a) {
+        seed = seed * 1103515245u + 12345u;
+        v.vram[a] = std::uint8_t(seed >> 16);
+    }
+    for (std::uint32_t i = 0; i < 64 * 32; ++i) {
+        kvdp_store_vram_word(&v, k_plane_a + 2 * i, std::uint16_t(i & 0x3FF));
+        kvdp_store_vram_word(&v, k_plane_b + 2 * i, std::uint16_t((i * 3) & 0x3FF));
+    }
 }
 
 // A map of map_w x map_h blocks with plane A's layer at x, drawn on plane A
