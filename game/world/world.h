@@ -91,3 +91,41 @@ struct MoveAreaCells {
     qz::mem<s32> left, width, top, height;
 };
 inline MoveAreaCells& MoveArea() { return *at<MoveAreaCells>(0xFFDFD8); }
+
+// ---- Map layers and the planes they draw into ----------------------------
+// The fields of a map layer that code outside the layer routines touches.
+struct MapLayer {
+    qz::mem<u16> x;                 // +0 pixels
+    qz::mem<u16> y;                 // +2
+    qz::mem<s16> pending_x;         // +4 movement not yet drawn
+    qz::mem<s16> pending_y;         // +6
+    qz::mem<u32> tile_word;         // +8 the tile word in both halves
+    qz::mem<u8> unnamed_0c[24];
+    qz::mem<u16> nt_address;        // +36 name table of the plane it is drawn into
+    qz::mem<u16> map_column;        // +38 map column counter
+    qz::mem<u16> map_row;           // +40 map row counter
+    qz::mem<u8> unnamed_2a[4];
+    qz::mem<u16> map_width;         // +46 columns
+    qz::mem<u16> row_count;         // +48
+    qz::mem<u16> plane_column;      // +50 plane cell column
+    qz::mem<u8> unnamed_34[10];
+    qz::mem<u16> drawn_columns;     // +62
+    qz::mem<u16> drawn_rows;        // +64
+};
+static_assert(offsetof(MapLayer, nt_address) == 36 && offsetof(MapLayer, plane_column) == 50 &&
+              offsetof(MapLayer, drawn_columns) == 62);
+inline constexpr u32 k_layer_a = 0xFFED9C;
+inline MapLayer& LayerA() { return *at<MapLayer>(k_layer_a); }
+
+// The planes' geometry, $FFEE34-$FFEE41.
+struct PlaneGeometryRec {
+    qz::mem<u16> plane_a;        // plane A's name-table address
+    qz::mem<u16> plane_b;        // plane B's
+    qz::mem<u16> drawn_columns;  // columns a layer draws
+    qz::mem<u16> unnamed_ee3a;
+    qz::mem<u16> width;          // cells
+    qz::mem<u16> height;         // cells
+    qz::mem<u16> row_bytes;      // bytes per name-table row
+};
+inline constexpr u32 k_plane_geometry = 0xFFEE34;
+inline PlaneGeometryRec& PlaneGeometry() { return *at<PlaneGeometryRec>(k_plane_geometry); }
