@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr u32 k_resume = 0x0070A8;
 constexpr u32 k_dma_step = 0x0076AE;
 
 // The DMA register words of a transfer of n bytes from s: 23 and 21 as one

@@ -266,14 +266,16 @@ TEST_F(Vm6Planes, ACopyRowJobStaysBelowTheBudget)
 {
     struct Row {
         std::int16_t budget;
+        bool frame_busy;
         int rows;
     };
-    for (const Row row : {Row{100, 2}, Row{40, 0}, Row{41, 1}, Row{121, 3}}) {
+    for (const Row row : {Row{100, false, 2}, Row{40, false, 0}, Row{41, false, 1}, Row{121, false, 3}, Row{100, true, 0}}) {
         SCOPED_TRACE(row.budget);
         SetUp();
         script(k_script, rect(0x749C, 0, 0, 0, 0, 40, 10, 0));
         job(k_script);
         budget(row.budget);
+        ram.put8(k_frame_busy, row.frame_busy ? 0xFF : 0);
         vint();
         EXPECT_EQ(rows_written(0xC000), row.rows);
         EXPECT_EQ(vram_word(0xC000 + 80), 0) << "forty cells a row";

@@ -36,8 +36,6 @@ std::vector<int>& retry_frames()
     return f;
 }
 
-constexpr std::uint32_t k_native = 0x0E0000, k_retry = 0x0E0100;
-
 }  // namespace
 
 // The frame bank set-up: notes its registers and changes the ones it returns.
