@@ -179,8 +179,8 @@ QZ_ROUTINE(0x007302, VM6_VIntClearRows, (u32 a0, u32 a1, u32 a6))
     Vm6StateRec& st = Vm6State();
     const s16 budget = DmaBudgetLeft();
     const u16 cells = u16(st.row_cells + 1);
-    // A row of 0 cells (a plane 0 cells wide) would divide by zero.
-    if (cells == 0) qz::fatal("VM6: a clear of rows of 0 cells");
+    // Rows of 0 cells (a plane 0 cells wide) would divide by zero.
+    if (cells == 0) qz::fatal("VM6_VIntClearRows: a clear of rows of 0 cells divides by zero");
     u16 rows = u16(u16(budget + (budget >> 1)) / cells);
     if (s16(rows - 1) < 0) return;
     u32 cmd = st.row_cmd;

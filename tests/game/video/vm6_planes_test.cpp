@@ -317,3 +317,15 @@ TEST_F(Vm6Planes, ACopyRowJobMatchesTheImmediateCopy)
     EXPECT_EQ(vram_word(0xC000 + 30 * 128), 0x1000);
     EXPECT_EQ(vram_word(0xC000 + 31 * 128 + 8), 0x1000 + 64 + 4);
 }
+
+// A plane of width 0 gives rows of 0 cells: the row count's division is
+// refused rather than taken.
+TEST_F(Vm6Planes, AClearOfRowsOfNoCellsIsFatal)
+{
+    ram.put16(0xFFEE3C, 0);
+    script(k_script, {0x723A, k_plane_a_word, k_op_end});
+    job(k_script);
+    budget(100);
+    EXPECT_EXIT(vint(), ::testing::ExitedWithCode(5),
+                fatal_exactly("VM6_VIntClearRows: a clear of rows of 0 cells divides by zero", 0x007302));
+}
