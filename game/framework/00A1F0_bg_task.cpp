@@ -23,6 +23,10 @@ constexpr u32 k_lz_entry = 0x00A23E;
 
 enum Slot { k_d0, k_d1, k_d2, k_d6, k_d7, k_a0, k_a1, k_a2, k_a3, k_a4 };
 
+// Bytes by address through the access checks (an address of 0 included).
+u8 get_byte(u32 address) { return qz::detail::load<u8>(qz::host(address)); }
+void put_byte(u32 address, u8 v) { qz::detail::store<u8>(qz::host(address), v); }
+
 // The bit stream: unread bits at the top of a 32-bit buffer, the bits
 // below them 0, and the next control word's address. A word is fetched and
 // put right under the unread bits when a read needs more than remain; a
@@ -35,7 +39,7 @@ struct BitStream {
 
     void fetch()
     {
-        const u32 w = u32(mem_read8(next)) << 8 | mem_read8(next + 1);
+        const u32 w = u32(get_byte(next)) << 8 | get_byte(next + 1);
         next += 2;
         buf |= w << (16 - left);
         left += 16;
@@ -61,8 +65,6 @@ struct BitStream {
         return v;
     }
 };
-
-void put_byte(u32 address, u8 v) { qz::detail::store<u8>(qz::host(address), v); }
 
 // The match length, or 0 for the end item.
 u32 match_length(BitStream& s)
@@ -98,13 +100,13 @@ QZ_ROUTINE(0x00A23E, Lz_Decompress,
     s.fetch();
     for (;;) {
         if (s.bit() == 0) {
-            put_byte(out++, mem_read8(literal++));
+            put_byte(out++, get_byte(literal++));
             continue;
         }
         const u32 length = match_length(s);
         if (length == 0) break;
         u32 from = out - match_offset(s);
-        for (u32 i = 0; i < length; ++i) put_byte(out++, mem_read8(from++));
+        for (u32 i = 0; i < length; ++i) put_byte(out++, get_byte(from++));
         match_end = from;
     }
     *d1 = s.buf;
