@@ -316,6 +316,13 @@ TEST_F(Vm6Planes, ACopyRowJobMatchesTheImmediateCopy)
     EXPECT_EQ(rows_written(0xC000 + 30 * 128, 8), 2);
     EXPECT_EQ(vram_word(0xC000 + 30 * 128), 0x1000);
     EXPECT_EQ(vram_word(0xC000 + 31 * 128 + 8), 0x1000 + 64 + 4);
+
+    // One wholly below the last row writes nothing at all, and goes on.
+    SetUp();
+    script(k_script, rect(0x747C, 0, 0, 0, 32, 4, 4, 0));
+    job(k_script);
+    EXPECT_EQ(vram_first_not(0, 0x10000, 0), 0x10000u);
+    EXPECT_EQ(marks().frames.size(), 1u);
 }
 
 // A plane of width 0 gives rows of 0 cells: the row count's division is
