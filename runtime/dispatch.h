@@ -95,13 +95,13 @@ inline void Op6NativeFn(u32 address, u32* d0, u32* d1, u32* d2, TA6 a6)
     return qz::bridge::call_at<void, R::NONE, R::D0, R::D1, R::D2, R::A6>(address, d0, d1, d2, a6);
 }
 
-inline void Op6RetryNativeFn(u32 address, u32* d0, u32* d1, u32* d4, u32* d5, u32* d6, u32* d7, u32*
-    a0, u32* a1, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6, qz::Flags* cc)
+inline void Op6RetryNativeFn(u32 address, u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32*
+    d6, u32* d7, u32* a0, u32* a1, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6, qz::Flags* cc)
 {
     using R = qz::bridge::Reg;
-    return qz::bridge::call_at<void, R::NONE, R::D0, R::D1, R::D4, R::D5, R::D6, R::D7, R::A0,
-        R::A1, R::A2, R::A3, R::A4, R::A5, R::A6, R::CC>(address, d0, d1, d4, d5, d6, d7, a0, a1,
-        a2, a3, a4, a5, a6, cc);
+    return qz::bridge::call_at<void, R::NONE, R::D0, R::D1, R::D2, R::D3, R::D4, R::D5, R::D6,
+        R::D7, R::A0, R::A1, R::A2, R::A3, R::A4, R::A5, R::A6, R::CC>(address, d0, d1, d2, d3, d4,
+        d5, d6, d7, a0, a1, a2, a3, a4, a5, a6, cc);
 }
 
 template <class TD2 = u32, class TD3 = u32>

@@ -53,10 +53,15 @@ inline qz::mem<u8>& VIntLock() { return *at<qz::mem<u8>>(0xFFF6FC); }
 inline qz::mem<u8>& MusicLock() { return *at<qz::mem<u8>>(0xFFF6FE); }
 // The player who last pressed Start (1 or 2).
 inline qz::mem<u8>& StartPlayer() { return *at<qz::mem<u8>>(0xFFF6FF); }
+// $FF from the start of the background task until its block is decoded.
+inline qz::mem<u8>& BgTaskBusy() { return *at<qz::mem<u8>>(0xFFF4BC); }
 // Non-zero: the background task is running (parked by the V-int).
 inline qz::mem<u8>& BgTaskRunning() { return *at<qz::mem<u8>>(0xFFF4BD); }
-// The parked background task's registers: D0-D2, D6, D7, A0-A4.
+// The background task's registers, one long each: D0 (the task's SR in its
+// low word), D1, D2, D6, D7, A0-A3, and A4, where the task goes on.
 inline qz::mem<u32>* BgTaskContext() { return at<qz::mem<u32>>(0xFFE066); }
+// Just past the output of the last Lz block decoded to its end.
+inline qz::mem<u32>& LzEnd() { return *at<qz::mem<u32>>(0xFFE08E); }
 // Non-zero: no scene can be skipped.
 inline qz::mem<u8>& SceneSkipLock() { return *at<qz::mem<u8>>(0xFFF701); }
 

@@ -162,8 +162,70 @@ inline u32 divs_w(u32 dividend, s16 divisor)
     return u32(u16(r)) << 16 | u16(q);
 }
 
+// The job scripts' state: where a parked job goes on, the routine the
+// frame end runs for it, and the state of its split transfers, row jobs,
+// sprite bank set-up and layer redraw.
+struct Vm6StateRec {
+    qz::mem<u32> script;            // $FFE036 where the parked job resumes
+    qz::mem<u32> hook;              // $FFE03A run at the frame end; 0 = none
+    qz::mem<u32> dma_source;        // $FFE03E next chunk of a split transfer
+    qz::mem<u16> dma_dest;          // $FFE042 its video-memory address
+    qz::mem<u16> dma_tiles;         // $FFE044 32-byte tiles still to queue
+    qz::mem<u16> job_handle;        // $FFE046 the row job's V-int object
+    qz::mem<u16> row_word;          // $FFE048 cell written (clear) or added (blit)
+    qz::mem<u32> src_stride;        // $FFE04A blit: bytes from one source row to the next
+    qz::mem<u16> row_cells;         // $FFE04E cells per row, less 1
+    qz::mem<s16> rows_left;         // $FFE050 rows still to write, less 1
+    qz::mem<u32> row_cmd;           // $FFE052 VRAM-write command of the next row
+    qz::mem<u32> src_row;           // $FFE056 blit: the next row's first source cell
+    qz::mem<u16> bank_base;         // $FFE05A residency base word of a frame bank
+    qz::mem<u32> redraw_layer;      // $FFE05C the layer being redrawn
+    qz::mem<s16> redraw_count;      // $FFE060 columns still to queue
+    qz::mem<u16> redraw_column;     // $FFE062 the layer's map column before the redraw
+    qz::mem<u16> redraw_plane_col;  // $FFE064 and its plane cell column
+};
+static_assert(sizeof(Vm6StateRec) == 0xFFE066 - 0xFFE036);
+inline constexpr u32 k_vm6_state = 0xFFE036;
+inline Vm6StateRec& Vm6State() { return *at<Vm6StateRec>(k_vm6_state); }
+// $FF while a job runs or is parked; 0 = no job.
+inline qz::mem<u8>& Vm6Busy() { return *at<qz::mem<u8>>(0xFFF4BA); }
 // The job scripts' 16 buffer pointers.
-inline qz::mem<u32>* Vm6BufPtrs() { return at<qz::mem<u32>>(0xFFE092); }
+inline constexpr u32 k_vm6_buf_ptrs = 0xFFE092;
+inline qz::mem<u32>* Vm6BufPtrs() { return at<qz::mem<u32>>(k_vm6_buf_ptrs); }
+// A DMA block of the job scripts: its length in bytes, then the bytes.
+struct Vm6DmaBlock {
+    qz::mem<u16> length;
+};
+// A cell map of the job scripts: width and height in cells, then the
+// name-table words row by row.
+struct Vm6CellMap {
+    qz::mem<u16> width;
+    qz::mem<u16> height;
+};
+
+// Reading a job script: words and longs at A6, which advances past them;
+// a buffer slot operand (a byte offset into Vm6BufPtrs, not bounded); an
+// entry of a data blob, found through the self-relative long at its base
+// plus the entry offset.
+inline u16 vm6_word(u32& a6)
+{
+    const u16 w = mem_read16(a6);
+    a6 += 2;
+    return w;
+}
+inline u32 vm6_long(u32& a6)
+{
+    const u32 v = mem_read32(a6);
+    a6 += 4;
+    return v;
+}
+inline u32 vm6_slot_address(u16 offset) { return 0xFFFF0000u + (k_vm6_buf_ptrs & 0xFFFF) + u32(s32(s16(offset))); }
+inline u32 vm6_slot(u16 offset) { return mem_read32(vm6_slot_address(offset)); }
+inline u32 vm6_entry(u32 base, u16 offset)
+{
+    const u32 p = base + u32(s32(s16(offset)));
+    return p + mem_read32(p);
+}
 
 // A short address: a work-RAM address as its low word, read back by sign
 // extension ($8000-$FFFF stand for $FFFF8000-$FFFFFFFF).
