@@ -8,16 +8,6 @@
 
 namespace {
 
-qz::mem<u32>& motion_long(u32 a3, std::size_t offset) { return vm2_cell<u32>(a3, offset); }
-qz::mem<u16>& motion_word(u32 a3, std::size_t offset) { return vm2_cell<u16>(a3, offset); }
-
-u16 operand(u32* a2)
-{
-    const u16 w = vm2_word(*a2);
-    *a2 += 2;
-    return w;
-}
-
 bool faces_left(u32 a5) { return (vm2_cell<u16>(a5, offsetof(Vm2Sprite, attr)) & k_attr_faces_left) != 0; }
 
 constexpr std::size_t k_target_x = offsetof(Vm2Motion, target_x), k_target_y = offsetof(Vm2Motion, target_y),
@@ -41,10 +31,7 @@ u16 draw_around(u32* d0, u16 centre, u16 range)
 // Target speed X := cruise X with the sign of the direction.
 void cruise_x_toward(u32* a0, u32* a2, u32 a3, bool right)
 {
-    qz::mem<u32>& target = motion_long(a3, k_speed_x);
-    target = u32(motion_long(a3, k_cruise_x));
-    const s32 v = s32(u32(target));
-    if (right ? v < 0 : v > 0) target = m68k::neg(target);
+    motion_cruise_toward(a3, k_cruise_x, k_speed_x, right);
     vm2_dispatch(a2, a0);
 }
 
@@ -53,13 +40,13 @@ void cruise_x_toward(u32* a0, u32* a2, u32 a3, bool right)
 void burst(u32* d0, u32* d1, u32* a0, u32* a2, u32 a3, std::size_t speed, std::size_t accel, std::size_t vel,
            bool mirror)
 {
-    motion_long(a3, speed) = 0;
-    *d0 = *d1 = u32(operand(a2)) << 16;
+    motion_u32(a3, speed) = 0;
+    *d0 = *d1 = u32(vm2_operand(a2)) << 16;
     *d0 = m68k::abs(*d0);
-    motion_long(a3, accel) = *d0;
+    motion_u32(a3, accel) = *d0;
     *d1 = m68k::add(*d1, *d1);
     if (mirror) *d1 = m68k::neg(*d1);
-    motion_long(a3, vel) = *d1;
+    motion_u32(a3, vel) = *d1;
     vm2_dispatch(a2, a0);
 }
 
@@ -67,48 +54,48 @@ void burst(u32* d0, u32* d1, u32* a0, u32* a2, u32 a3, std::size_t speed, std::s
 
 QZ_ROUTINE(0x0016CA, Op2_SetTargetArgs, (u32* a0, u32* a2, u32 a3))
 {
-    motion_word(a3, k_target_x) = u16(ScriptArgWord(0));
-    motion_word(a3, k_target_y) = u16(ScriptArgWord(1));
+    motion_u16(a3, k_target_x) = u16(ScriptArgWord(0));
+    motion_u16(a3, k_target_y) = u16(ScriptArgWord(1));
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x0016DA, Op2_SetTarget, (u32* a0, u32* a2, u32 a3))
 {
-    motion_word(a3, k_target_x) = operand(a2);
+    motion_u16(a3, k_target_x) = vm2_operand(a2);
     hc_Op2_SetTargetY(a0, a2, a3);
 }
 
 QZ_ROUTINE(0x0016DE, Op2_SetTargetY, (u32* a0, u32* a2, u32 a3))
 {
-    motion_word(a3, k_target_y) = operand(a2);
+    motion_u16(a3, k_target_y) = vm2_operand(a2);
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x0016E6, Op2_SetTargetX, (u32* a0, u32* a2, u32 a3))
 {
-    motion_word(a3, k_target_x) = operand(a2);
+    motion_u16(a3, k_target_x) = vm2_operand(a2);
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001708, Op2_AddTargetY, (u16* d0, u32* a0, u32* a2, u32 a3))
 {
-    *d0 = operand(a2);
-    qz::mem<u16>& y = motion_word(a3, k_target_y);
+    *d0 = vm2_operand(a2);
+    qz::mem<u16>& y = motion_u16(a3, k_target_y);
     y = u16(y + *d0);
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001712, Op2_AddTargetX, (u32* a0, u32* a2, u32 a3))
 {
-    qz::mem<u16>& x = motion_word(a3, k_target_x);
-    x = u16(x + operand(a2));
+    qz::mem<u16>& x = motion_u16(a3, k_target_x);
+    x = u16(x + vm2_operand(a2));
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x00171C, Op2_TargetSelf, (u32* a0, u32* a2, u32 a3, u32 a6))
 {
-    motion_word(a3, k_target_x) = u16(vm2_cell<u16>(a6, offsetof(Vm2Obj, x)));
-    motion_word(a3, k_target_y) = u16(vm2_cell<u16>(a6, offsetof(Vm2Obj, y)));
+    motion_u16(a3, k_target_x) = u16(vm2_cell<u16>(a6, offsetof(Vm2Obj, x)));
+    motion_u16(a3, k_target_y) = u16(vm2_cell<u16>(a6, offsetof(Vm2Obj, y)));
     vm2_dispatch(a2, a0);
 }
 
@@ -117,16 +104,16 @@ QZ_ROUTINE(0x00171C, Op2_TargetSelf, (u32* a0, u32* a2, u32 a3, u32 a6))
 QZ_ROUTINE(0x001736, Op2_TargetRandomScreen, (u32* a0, u32* a2, u32 a3))
 {
     u32 d0 = 0;
-    motion_word(a3, k_target_x) = draw_around(&d0, 160, 150);
-    motion_word(a3, k_target_y) = draw_around(&d0, 112, 110);
+    motion_u16(a3, k_target_x) = draw_around(&d0, 160, 150);
+    motion_u16(a3, k_target_y) = draw_around(&d0, 112, 110);
     vm2_dispatch(a2, a0);
 }
 
 // Operands: the width and height of the area around the screen's centre.
 QZ_ROUTINE(0x00175E, Op2_TargetRandomScreenArea, (u32* d0, u32* a0, u32* a2, u32 a3))
 {
-    motion_word(a3, k_target_x) = draw_around(d0, 160, operand(a2));
-    motion_word(a3, k_target_y) = draw_around(d0, 112, operand(a2));
+    motion_u16(a3, k_target_x) = draw_around(d0, 160, vm2_operand(a2));
+    motion_u16(a3, k_target_y) = draw_around(d0, 112, vm2_operand(a2));
     vm2_dispatch(a2, a0);
 }
 
@@ -135,23 +122,23 @@ QZ_ROUTINE(0x001782, Op2_SetAccelForDist,
            (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
     hc_Mot_AccelForDistance(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, k_accel_x) = *d1;
-    motion_long(a3, k_accel_y) = *d1;
+    motion_u32(a3, k_accel_x) = *d1;
+    motion_u32(a3, k_accel_y) = *d1;
     vm2_dispatch(a2, a0);
 }
 
 // Operand: a signed speed, scaled by the speed factor, for both axes.
 QZ_ROUTINE(0x001792, Op2_SetCruise, (u32* d0, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
-    *d0 = m68k::muls(operand(a2), a4->speed);
-    motion_long(a3, k_cruise_x) = *d0;
-    motion_long(a3, k_cruise_y) = *d0;
+    *d0 = m68k::muls(vm2_operand(a2), a4->speed);
+    motion_u32(a3, k_cruise_x) = *d0;
+    motion_u32(a3, k_cruise_y) = *d0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x0017A4, Op2_ClearImpulseX, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, offsetof(Vm2Motion, impulse_x)) = 0;
+    motion_u32(a3, offsetof(Vm2Motion, impulse_x)) = 0;
     vm2_dispatch(a2, a0);
 }
 
@@ -159,14 +146,14 @@ QZ_ROUTINE(0x0017AC, Op2_SetAccelXForDist,
            (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
     hc_Mot_AccelForDistance(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, k_accel_x) = *d1;
+    motion_u32(a3, k_accel_x) = *d1;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x0017B8, Op2_SetCruiseX, (u32* d0, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
-    *d0 = m68k::muls(operand(a2), a4->speed);
-    motion_long(a3, k_cruise_x) = *d0;
+    *d0 = m68k::muls(vm2_operand(a2), a4->speed);
+    motion_u32(a3, k_cruise_x) = *d0;
     vm2_dispatch(a2, a0);
 }
 
@@ -174,27 +161,27 @@ QZ_ROUTINE(0x0017B8, Op2_SetCruiseX, (u32* d0, u32* a0, u32* a2, u32 a3, Vm2Bloc
 // actor faces. D0 keeps the product.
 QZ_ROUTINE(0x0017C6, Op2_SetVelXForward, (u32* d0, u32* a0, u32* a2, u32 a3, Vm2Block* a4, u32 a5))
 {
-    *d0 = m68k::mulu(operand(a2), a4->speed);
-    motion_long(a3, k_vel_x) = faces_left(a5) ? m68k::neg(*d0) : *d0;
+    *d0 = m68k::mulu(vm2_operand(a2), a4->speed);
+    motion_u32(a3, k_vel_x) = faces_left(a5) ? m68k::neg(*d0) : *d0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x0017EA, Op2_CruiseNow, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_vel_y) = u32(motion_long(a3, k_cruise_y));
-    motion_long(a3, k_vel_x) = u32(motion_long(a3, k_cruise_x));
+    motion_u32(a3, k_vel_y) = u32(motion_u32(a3, k_cruise_y));
+    motion_u32(a3, k_vel_x) = u32(motion_u32(a3, k_cruise_x));
     hc_Op2_CruiseTargets(a0, a2, a3);
 }
 
 QZ_ROUTINE(0x0017F6, Op2_CruiseTargets, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_speed_y) = u32(motion_long(a3, k_cruise_y));
+    motion_u32(a3, k_speed_y) = u32(motion_u32(a3, k_cruise_y));
     hc_Op2_CruiseTargetX(a0, a2, a3);
 }
 
 QZ_ROUTINE(0x0017FC, Op2_CruiseTargetX, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_speed_x) = u32(motion_long(a3, k_cruise_x));
+    motion_u32(a3, k_speed_x) = u32(motion_u32(a3, k_cruise_x));
     vm2_dispatch(a2, a0);
 }
 
@@ -210,44 +197,44 @@ QZ_ROUTINE(0x001820, Op2_CruiseLeft, (u32* a0, u32* a2, u32 a3)) { cruise_x_towa
 
 QZ_ROUTINE(0x001832, Op2_CruiseRightNow, (u32* d0, u32* a0, u32* a2, u32 a3))
 {
-    *d0 = m68k::abs(motion_long(a3, k_cruise_x));
-    motion_long(a3, k_speed_x) = *d0;
-    motion_long(a3, k_vel_x) = *d0;
+    *d0 = m68k::abs(motion_u32(a3, k_cruise_x));
+    motion_u32(a3, k_speed_x) = *d0;
+    motion_u32(a3, k_vel_x) = *d0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x00185A, Op2_StopCruiseX, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_cruise_x) = 0;
+    motion_u32(a3, k_cruise_x) = 0;
     hc_Op2_ClearTargetSpeedX(a0, a2, a3);
 }
 
 QZ_ROUTINE(0x00185E, Op2_ClearTargetSpeedX, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_speed_x) = 0;
+    motion_u32(a3, k_speed_x) = 0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001866, Op2_ClearTargetSpeeds, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_speed_y) = 0;
-    motion_long(a3, k_speed_x) = 0;
+    motion_u32(a3, k_speed_y) = 0;
+    motion_u32(a3, k_speed_x) = 0;
     vm2_dispatch(a2, a0);
 }
 
 // Operand: the offset taken once the whole velocity X is 0.
 QZ_ROUTINE(0x001872, Op2_BrakeXGotoIfStopped, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_speed_x) = 0;
-    if (motion_long(a3, k_vel_x) == 0) return hc_Op2_Goto(a2, a0);
+    motion_u32(a3, k_speed_x) = 0;
+    if (motion_u32(a3, k_vel_x) == 0) return hc_Op2_Goto(a2, a0);
     *a2 += 2;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001884, Op2_StopX, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, k_speed_x) = 0;
-    motion_long(a3, k_vel_x) = 0;
+    motion_u32(a3, k_speed_x) = 0;
+    motion_u32(a3, k_vel_x) = 0;
     vm2_dispatch(a2, a0);
 }
 
@@ -256,10 +243,10 @@ QZ_ROUTINE(0x001884, Op2_StopX, (u32* a0, u32* a2, u32 a3))
 QZ_ROUTINE(0x001890, Op2_ArcX, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
     hc_Mot_JumpGravity(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, k_accel_x) = m68k::abs(*d1);
+    motion_u32(a3, k_accel_x) = m68k::abs(*d1);
     hc_Mot_JumpLaunchSpeed(d0, d1, *a2, a4);
-    motion_long(a3, k_vel_x) = *d1;
-    motion_long(a3, k_speed_x) = u32(motion_long(a3, k_cruise_x));
+    motion_u32(a3, k_vel_x) = *d1;
+    motion_u32(a3, k_speed_x) = u32(motion_u32(a3, k_cruise_x));
     vm2_dispatch(a2, a0);
 }
 
@@ -277,7 +264,7 @@ QZ_ROUTINE(0x0018DC, Op2_BurstY, (u32* d0, u32* d1, u32* a0, u32* a2, u32 a3))
 // attribute word is touched.
 QZ_ROUTINE(0x0018FA, Op2_FaceTargetSpeedX, (u32* a0, u32* a2, u32 a3, u32 a5))
 {
-    const s16 whole = s16(motion_word(a3, k_speed_x));
+    const s16 whole = s16(motion_u16(a3, k_speed_x));
     if (whole != 0) {
         qz::mem<u16>& attr = vm2_cell<u16>(a5, offsetof(Vm2Sprite, attr));
         attr = whole < 0 ? u16(attr | k_attr_faces_left) : u16(attr & ~k_attr_faces_left);

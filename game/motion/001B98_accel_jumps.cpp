@@ -11,15 +11,7 @@
 
 namespace {
 
-qz::mem<u32>& motion_long(u32 a3, std::size_t offset) { return vm2_cell<u32>(a3, offset); }
 qz::mem<u32>& sprite_long(u32 a5, std::size_t offset) { return vm2_cell<u32>(a5, offset); }
-
-u16 operand(u32* a2)
-{
-    const u16 w = vm2_word(*a2);
-    *a2 += 2;
-    return w;
-}
 
 // Fetches the word at A2 and goes on at the routine it names (A0 := that
 // routine for the operations that bind A0).
@@ -31,14 +23,10 @@ void next(u32* a2, u32* a0 = nullptr)
         vm2_dispatch(a2);
 }
 
-// The cruise speed at `from` into the target speed at `to`, negated when
-// its sign is wrong for the direction (a copy of 0 stays 0).
-void cruise_toward(u32* a0, u32* a2, u32 a3, std::size_t from, std::size_t to, bool positive)
+// Target speed Y := cruise Y with the sign of the direction.
+void cruise_y_toward(u32* a0, u32* a2, u32 a3, bool down)
 {
-    qz::mem<u32>& target = motion_long(a3, to);
-    target = u32(motion_long(a3, from));
-    const s32 v = s32(u32(target));
-    if (positive ? v < 0 : v > 0) target = m68k::neg(target);
+    motion_cruise_toward(a3, offsetof(Vm2Motion, cruise_y), offsetof(Vm2Motion, target_speed_y), down);
     next(a2, a0);
 }
 
@@ -46,7 +34,7 @@ void cruise_toward(u32* a0, u32* a2, u32 a3, std::size_t from, std::size_t to, b
 // at least 1 unless the division overflowed.
 void bands_by_cruise(u32* d0, u32* a2, u32 a3, u32 a5, std::size_t cruise)
 {
-    *d0 = motion_long(a3, cruise);
+    *d0 = motion_u32(a3, cruise);
     if (m68k::divs(*d0, 100) && m68k::low(*d0) == 0) *d0 = 1;
     vm2_cell<u16>(a5, offsetof(Vm2Sprite, band_width)) = m68k::low(*d0);
     sprite_long(a5, offsetof(Vm2Sprite, band_origin)) = 0;
@@ -68,15 +56,15 @@ void jump_bands(u32* d1, u32 a5)
 // added to the current velocity.
 void jump_anim_tail(u32* d0, u32* d1, u32* a2, u32 a3, Vm2Block* a4, u32 a5)
 {
-    const u32 cruise_y = motion_long(a3, offsetof(Vm2Motion, cruise_y));
-    motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = cruise_y;
-    motion_long(a3, offsetof(Vm2Motion, accel_y)) = *d1;
+    const u32 cruise_y = motion_u32(a3, offsetof(Vm2Motion, cruise_y));
+    motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = cruise_y;
+    motion_u32(a3, offsetof(Vm2Motion, accel_y)) = *d1;
     if (s32(*d1) < 0) {
-        motion_long(a3, offsetof(Vm2Motion, accel_y)) = m68k::neg(*d1);
-        motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = m68k::neg(cruise_y);
+        motion_u32(a3, offsetof(Vm2Motion, accel_y)) = m68k::neg(*d1);
+        motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = m68k::neg(cruise_y);
     }
     hc_Mot_JumpLaunchSpeed(d0, d1, *a2, a4);
-    qz::mem<u32>& vel_y = motion_long(a3, offsetof(Vm2Motion, vel_y));
+    qz::mem<u32>& vel_y = motion_u32(a3, offsetof(Vm2Motion, vel_y));
     vel_y = m68k::add(vel_y, *d1);
     jump_bands(d1, a5);
     next(a2);
@@ -90,8 +78,8 @@ QZ_ROUTINE(0x001B98, Mot_AccelForDistance, (u32* d0, u32* d1, u32* d2, u16* d3, 
 {
     const u16 speed = a4->speed;
     m68k::set_low(*d0, speed);
-    const u16 d = operand(a2);
-    const u16 t = operand(a2);
+    const u16 d = vm2_operand(a2);
+    const u16 t = vm2_operand(a2);
     m68k::set_low(*d2, t);
     *d1 = m68k::muls(d, speed);
     m68k::set_low(*d0, u16(m68k::low(*d0) >> 4));
@@ -107,44 +95,44 @@ QZ_ROUTINE(0x001B98, Mot_AccelForDistance, (u32* d0, u32* d1, u32* d2, u16* d3, 
 QZ_ROUTINE(0x001BB4, Op2_SetAccelYForDist, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
     hc_Mot_AccelForDistance(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, offsetof(Vm2Motion, accel_y)) = *d1;
+    motion_u32(a3, offsetof(Vm2Motion, accel_y)) = *d1;
     vm2_dispatch(a2, a0);
 }
 
 // The operand word is taken unsigned: $FF00 is 65,280 x the speed factor.
 QZ_ROUTINE(0x001BBE, Op2_SetCruiseY, (u32* d0, u32* a0, u32* a2, u32 a3, Vm2Block* a4))
 {
-    *d0 = m68k::mulu(operand(a2), a4->speed);
-    motion_long(a3, offsetof(Vm2Motion, cruise_y)) = *d0;
+    *d0 = m68k::mulu(vm2_operand(a2), a4->speed);
+    motion_u32(a3, offsetof(Vm2Motion, cruise_y)) = *d0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001BDA, Op2_ClearVelY, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, offsetof(Vm2Motion, vel_y)) = 0;
+    motion_u32(a3, offsetof(Vm2Motion, vel_y)) = 0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001BEC, Op2_CruiseDown, (u32* a0, u32* a2, u32 a3))
 {
-    cruise_toward(a0, a2, a3, offsetof(Vm2Motion, cruise_y), offsetof(Vm2Motion, target_speed_y), true);
+    cruise_y_toward(a0, a2, a3, true);
 }
 
 QZ_ROUTINE(0x001BFE, Op2_CruiseUp, (u32* a0, u32* a2, u32 a3))
 {
-    cruise_toward(a0, a2, a3, offsetof(Vm2Motion, cruise_y), offsetof(Vm2Motion, target_speed_y), false);
+    cruise_y_toward(a0, a2, a3, false);
 }
 
 QZ_ROUTINE(0x001C3C, Op2_ClearTargetSpeedY, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
+    motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x001C44, Op2_StopY, (u32* a0, u32* a2, u32 a3))
 {
-    motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
-    motion_long(a3, offsetof(Vm2Motion, vel_y)) = 0;
+    motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
+    motion_u32(a3, offsetof(Vm2Motion, vel_y)) = 0;
     vm2_dispatch(a2, a0);
 }
 
@@ -152,18 +140,18 @@ QZ_ROUTINE(0x001C44, Op2_StopY, (u32* a0, u32* a2, u32 a3))
 QZ_ROUTINE(0x001C50, Op2_SetJumpGravity, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a2, u32 a3, Vm2Block* a4))
 {
     hc_Mot_JumpGravity(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, offsetof(Vm2Motion, accel_y)) = *d1;
+    motion_u32(a3, offsetof(Vm2Motion, accel_y)) = *d1;
     next(a2);
 }
 
 QZ_ROUTINE(0x001C5C, Op2_BranchIfNotRising, (u32* a0, u32* a2, u32 a3))
 {
-    vm2_branch(s32(u32(motion_long(a3, offsetof(Vm2Motion, vel_y)))) >= 0, a2, a0);
+    vm2_branch(s32(u32(motion_u32(a3, offsetof(Vm2Motion, vel_y)))) >= 0, a2, a0);
 }
 
 QZ_ROUTINE(0x001C6A, Op2_BranchIfRising, (u32* a0, u32* a2, u32 a3))
 {
-    vm2_branch(s32(u32(motion_long(a3, offsetof(Vm2Motion, vel_y)))) < 0, a2, a0);
+    vm2_branch(s32(u32(motion_u32(a3, offsetof(Vm2Motion, vel_y)))) < 0, a2, a0);
 }
 
 // Operands: range, base, time; the height is base + a draw below range.
@@ -171,11 +159,11 @@ QZ_ROUTINE(0x001C6A, Op2_BranchIfRising, (u32* a0, u32* a2, u32 a3))
 QZ_ROUTINE(0x001C78, Op2_JumpAnimRandom,
            (u32* d0, u32* d1, u32* d2, u16* d3, u32* a2, u32 a3, Vm2Block* a4, u32 a5))
 {
-    m68k::set_low(*d0, operand(a2));
+    m68k::set_low(*d0, vm2_operand(a2));
     const u16 sr = qz::flow::status_register();
     Rand_Below(d0);
     qz::flow::set_status_register(sr);
-    m68k::set_low(*d0, u16(m68k::low(*d0) + operand(a2)));
+    m68k::set_low(*d0, u16(m68k::low(*d0) + vm2_operand(a2)));
     *d1 = *d0;
     hc_Mot_JumpGravityD1(d0, d1, d2, d3, a2, a4);
     jump_anim_tail(d0, d1, a2, a3, a4, a5);
@@ -192,10 +180,10 @@ QZ_ROUTINE(0x001C8C, Op2_JumpAnim, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a2,
 QZ_ROUTINE(0x001CBE, Op2_Jump, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a2, u32 a3, Vm2Block* a4))
 {
     hc_Mot_JumpGravity(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, offsetof(Vm2Motion, accel_y)) = *d1;
+    motion_u32(a3, offsetof(Vm2Motion, accel_y)) = *d1;
     hc_Mot_JumpLaunchSpeed(d0, d1, *a2, a4);
-    motion_long(a3, offsetof(Vm2Motion, vel_y)) = *d1;
-    motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = u32(motion_long(a3, offsetof(Vm2Motion, cruise_y)));
+    motion_u32(a3, offsetof(Vm2Motion, vel_y)) = *d1;
+    motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = u32(motion_u32(a3, offsetof(Vm2Motion, cruise_y)));
     next(a2);
 }
 
@@ -214,11 +202,11 @@ QZ_ROUTINE(0x001CDC, Op2_FallAnimInPlace,
 {
     (void)a6;
     hc_Mot_JumpGravity(d0, d1, d2, d3, a2, a4);
-    motion_long(a3, offsetof(Vm2Motion, accel_y)) = *d1;
+    motion_u32(a3, offsetof(Vm2Motion, accel_y)) = *d1;
     hc_Mot_JumpLaunchSpeed(d0, d1, *a2, a4);
-    motion_long(a3, offsetof(Vm2Motion, vel_y)) = 0;
+    motion_u32(a3, offsetof(Vm2Motion, vel_y)) = 0;
     jump_bands(d1, a5);
-    motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = u32(motion_long(a3, offsetof(Vm2Motion, cruise_y)));
+    motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = u32(motion_u32(a3, offsetof(Vm2Motion, cruise_y)));
     next(a2);
 }
 
@@ -236,13 +224,13 @@ QZ_ROUTINE(0x001D1C, Op2_AnimByCruiseX, (u32* d0, u32* a2, u32 a3, u32 a5))
 // the pull, else stop for good.
 QZ_ROUTINE(0x001D34, Op2_BounceY, (u32* d0, u32* a0, u32* a2, u32 a3))
 {
-    *d0 = m68k::asr(motion_long(a3, offsetof(Vm2Motion, last_vel_y)), 1);
-    if (s32(*d0) > s32(u32(motion_long(a3, offsetof(Vm2Motion, accel_y))))) {
+    *d0 = m68k::asr(motion_u32(a3, offsetof(Vm2Motion, last_vel_y)), 1);
+    if (s32(*d0) > s32(u32(motion_u32(a3, offsetof(Vm2Motion, accel_y))))) {
         *d0 = m68k::neg(*d0);
-        motion_long(a3, offsetof(Vm2Motion, vel_y)) = *d0;
+        motion_u32(a3, offsetof(Vm2Motion, vel_y)) = *d0;
     } else {
-        motion_long(a3, offsetof(Vm2Motion, vel_y)) = 0;
-        motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
+        motion_u32(a3, offsetof(Vm2Motion, vel_y)) = 0;
+        motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
     }
     vm2_dispatch(a2, a0);
 }
@@ -250,14 +238,14 @@ QZ_ROUTINE(0x001D34, Op2_BounceY, (u32* d0, u32* a0, u32* a2, u32 a3))
 // The same against a fixed 0.375 px a frame; stopping branches.
 QZ_ROUTINE(0x001D56, Op2_BounceYOrBranch, (u32* d0, u32* a0, u32* a2, u32 a3))
 {
-    *d0 = m68k::asr(motion_long(a3, offsetof(Vm2Motion, last_vel_y)), 1);
+    *d0 = m68k::asr(motion_u32(a3, offsetof(Vm2Motion, last_vel_y)), 1);
     const bool bounce = s32(*d0) > 0x6000;
     if (bounce) {
         *d0 = m68k::neg(*d0);
-        motion_long(a3, offsetof(Vm2Motion, vel_y)) = *d0;
+        motion_u32(a3, offsetof(Vm2Motion, vel_y)) = *d0;
     } else {
-        motion_long(a3, offsetof(Vm2Motion, vel_y)) = 0;
-        motion_long(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
+        motion_u32(a3, offsetof(Vm2Motion, vel_y)) = 0;
+        motion_u32(a3, offsetof(Vm2Motion, target_speed_y)) = 0;
     }
     vm2_branch(!bounce, a2, a0);
 }
@@ -265,7 +253,7 @@ QZ_ROUTINE(0x001D56, Op2_BounceYOrBranch, (u32* d0, u32* a0, u32* a2, u32 a3))
 // Reads the height word at A2, then goes on as the form below with D1 = it.
 QZ_ROUTINE(0x001D7E, Mot_JumpGravity, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a2, Vm2Block* a4))
 {
-    *d1 = operand(a2);
+    *d1 = vm2_operand(a2);
     hc_Mot_JumpGravityD1(d0, d1, d2, d3, a2, a4);
 }
 
@@ -277,7 +265,7 @@ QZ_ROUTINE(0x001D82, Mot_JumpGravityD1, (u32* d0, u32* d1, u32* d2, u16* d3, u32
 {
     *d0 = a4->speed;
     *d1 = m68k::swap(*d1);
-    const u16 t = operand(a2);
+    const u16 t = vm2_operand(a2);
     m68k::set_low(*d2, t);
     *d3 = t;
     *d0 >>= 4;

@@ -7,42 +7,39 @@
 
 namespace {
 
-constexpr u8 k_alt_terrain = 0x01, k_box_a = 0x02, k_box_b = 0x04;
-
 qz::mem<u8>& flags(u32 a3) { return vm2_cell<u8>(a3, offsetof(Vm2Motion, flags)); }
-qz::mem<u16>& word(u32 a3, std::size_t offset) { return vm2_cell<u16>(a3, offset); }
 
-u16 operand(u32* a2)
+// Sets or clears one bit of the flags, then the next operation.
+void set_flag(u32* a2, u32 a3, u8 bit, bool on)
 {
-    const u16 w = vm2_word(*a2);
-    *a2 += 2;
-    return w;
+    flags(a3) = on ? u8(flags(a3) | bit) : u8(flags(a3) & ~bit);
+    vm2_dispatch(a2);
 }
 
 // Until the next pass, branches see no contact.
 void clear_results(u32 a3)
 {
-    word(a3, offsetof(Vm2Motion, wall_bits)) = 0;
-    word(a3, offsetof(Vm2Motion, floor_bits)) = 0;
-    word(a3, offsetof(Vm2Motion, terrain)) = 0;
+    motion_u16(a3, offsetof(Vm2Motion, wall_bits)) = 0;
+    motion_u16(a3, offsetof(Vm2Motion, floor_bits)) = 0;
+    motion_u16(a3, offsetof(Vm2Motion, terrain)) = 0;
 }
 
 // Operands x, y, wall mask, floor mask into the box at `box`.
 void set_box(u32* a2, u32 a3, std::size_t box)
 {
-    for (std::size_t i = 0; i < 4; ++i) word(a3, box + 2 * i) = operand(a2);
+    for (std::size_t i = 0; i < 4; ++i) motion_u16(a3, box + 2 * i) = vm2_operand(a2);
 }
 
 void set_masks(u32* a2, u32 a3, std::size_t box)
 {
-    word(a3, box + 4) = operand(a2);
-    word(a3, box + 6) = operand(a2);
+    motion_u16(a3, box + 4) = vm2_operand(a2);
+    motion_u16(a3, box + 6) = vm2_operand(a2);
 }
 
 // Operand: the mask, then the offset; D0.w := mask & the result word.
 void branch_masked(u16* d0, u32* a0, u32* a2, u32 a3, std::size_t result, bool when_nonzero)
 {
-    *d0 = u16(operand(a2) & word(a3, result));
+    *d0 = u16(vm2_operand(a2) & motion_u16(a3, result));
     vm2_branch((*d0 != 0) == when_nonzero, a2, a0);
 }
 
@@ -54,13 +51,12 @@ constexpr std::size_t k_box_a_at = offsetof(Vm2Motion, probe), k_box_b_at = k_bo
 // touching whatever the masks name until the next pass.
 QZ_ROUTINE(0x001DD0, Op2_SetTerrainBoxATouching, (u16* d0, u32* a2, u32 a3))
 {
-    word(a3, offsetof(Vm2Motion, terrain)) = 0;
+    motion_u16(a3, offsetof(Vm2Motion, terrain)) = 0;
     set_box(a2, a3, k_box_a_at);
-    word(a3, offsetof(Vm2Motion, wall_bits)) = u16(word(a3, k_box_a_at + 4));
-    *d0 = word(a3, k_box_a_at + 6);
-    word(a3, offsetof(Vm2Motion, floor_bits)) = *d0;
-    flags(a3) = u8(flags(a3) | k_box_a);
-    vm2_dispatch(a2);
+    motion_u16(a3, offsetof(Vm2Motion, wall_bits)) = u16(motion_u16(a3, k_box_a_at + 4));
+    *d0 = motion_u16(a3, k_box_a_at + 6);
+    motion_u16(a3, offsetof(Vm2Motion, floor_bits)) = *d0;
+    set_flag(a2, a3, k_flag_box_a, true);
 }
 
 QZ_ROUTINE(0x001DF8, Op2_SetTerrainBoxA, (u32* a2, u32 a3))
@@ -70,17 +66,9 @@ QZ_ROUTINE(0x001DF8, Op2_SetTerrainBoxA, (u32* a2, u32 a3))
     hc_Op2_EnableTerrainBoxA(a2, a3);
 }
 
-QZ_ROUTINE(0x001E14, Op2_EnableTerrainBoxA, (u32* a2, u32 a3))
-{
-    flags(a3) = u8(flags(a3) | k_box_a);
-    vm2_dispatch(a2);
-}
+QZ_ROUTINE(0x001E14, Op2_EnableTerrainBoxA, (u32* a2, u32 a3)) { set_flag(a2, a3, k_flag_box_a, true); }
 
-QZ_ROUTINE(0x001E1C, Op2_DisableTerrainBoxA, (u32* a2, u32 a3))
-{
-    flags(a3) = u8(flags(a3) & ~k_box_a);
-    vm2_dispatch(a2);
-}
+QZ_ROUTINE(0x001E1C, Op2_DisableTerrainBoxA, (u32* a2, u32 a3)) { set_flag(a2, a3, k_flag_box_a, false); }
 
 QZ_ROUTINE(0x001E24, Op2_SetTerrainBoxAMasks, (u32* a2, u32 a3))
 {
@@ -100,17 +88,9 @@ QZ_ROUTINE(0x001E72, Op2_SetTerrainBoxBKeepResults, (u32* a2, u32 a3))
     hc_Op2_EnableTerrainBoxB(a2, a3);
 }
 
-QZ_ROUTINE(0x001E82, Op2_EnableTerrainBoxB, (u32* a2, u32 a3))
-{
-    flags(a3) = u8(flags(a3) | k_box_b);
-    vm2_dispatch(a2);
-}
+QZ_ROUTINE(0x001E82, Op2_EnableTerrainBoxB, (u32* a2, u32 a3)) { set_flag(a2, a3, k_flag_box_b, true); }
 
-QZ_ROUTINE(0x001E8A, Op2_DisableTerrainBoxB, (u32* a2, u32 a3))
-{
-    flags(a3) = u8(flags(a3) & ~k_box_b);
-    vm2_dispatch(a2);
-}
+QZ_ROUTINE(0x001E8A, Op2_DisableTerrainBoxB, (u32* a2, u32 a3)) { set_flag(a2, a3, k_flag_box_b, false); }
 
 QZ_ROUTINE(0x001E92, Op2_SetTerrainBoxBMasks, (u32* a2, u32 a3))
 {
@@ -130,12 +110,12 @@ QZ_ROUTINE(0x001EEA, Op2_BranchFloorMask, (u16* d0, u32* a0, u32* a2, u32 a3))
 
 QZ_ROUTINE(0x001EFA, Op2_BranchOnFloor, (u32* a0, u32* a2, u32 a3))
 {
-    vm2_branch(word(a3, offsetof(Vm2Motion, floor_bits)) != 0, a2, a0);
+    vm2_branch(motion_u16(a3, offsetof(Vm2Motion, floor_bits)) != 0, a2, a0);
 }
 
 QZ_ROUTINE(0x001F38, Op2_BranchNoWall, (u32* a0, u32* a2, u32 a3))
 {
-    vm2_branch(word(a3, offsetof(Vm2Motion, wall_bits)) == 0, a2, a0);
+    vm2_branch(motion_u16(a3, offsetof(Vm2Motion, wall_bits)) == 0, a2, a0);
 }
 
 QZ_ROUTINE(0x001F66, Op2_BranchNotFloorMask, (u16* d0, u32* a0, u32* a2, u32 a3))
@@ -145,26 +125,18 @@ QZ_ROUTINE(0x001F66, Op2_BranchNotFloorMask, (u16* d0, u32* a0, u32* a2, u32 a3)
 
 QZ_ROUTINE(0x001F76, Op2_BranchOffFloor, (u32* a0, u32* a2, u32 a3))
 {
-    vm2_branch(word(a3, offsetof(Vm2Motion, floor_bits)) == 0, a2, a0);
+    vm2_branch(motion_u16(a3, offsetof(Vm2Motion, floor_bits)) == 0, a2, a0);
 }
 
 // Compares one byte: the high-order byte of the terrain code with the low
 // byte of the operand word.
 QZ_ROUTINE(0x001FB4, Op2_BranchTerrainCode, (u16* d0, u32* a0, u32* a2, u32 a3))
 {
-    *d0 = operand(a2);
+    *d0 = vm2_operand(a2);
     const u8 code = vm2_cell<u8>(a3, offsetof(Vm2Motion, terrain));
     vm2_branch(code == u8(*d0), a2, a0);
 }
 
-QZ_ROUTINE(0x001FC4, Op2_UseMainTerrain, (u32* a2, u32 a3))
-{
-    flags(a3) = u8(flags(a3) & ~k_alt_terrain);
-    vm2_dispatch(a2);
-}
+QZ_ROUTINE(0x001FC4, Op2_UseMainTerrain, (u32* a2, u32 a3)) { set_flag(a2, a3, k_flag_alt_terrain, false); }
 
-QZ_ROUTINE(0x001FCC, Op2_UseAltTerrain, (u32* a2, u32 a3))
-{
-    flags(a3) = u8(flags(a3) | k_alt_terrain);
-    vm2_dispatch(a2);
-}
+QZ_ROUTINE(0x001FCC, Op2_UseAltTerrain, (u32* a2, u32 a3)) { set_flag(a2, a3, k_flag_alt_terrain, true); }

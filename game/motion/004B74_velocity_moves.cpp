@@ -229,12 +229,12 @@ QZ_ROUTINE(0x004CDA, Op2_MoveTerrain,
     };
     const std::size_t box_a = offsetof(Vm2Motion, probe), box_b = box_a + sizeof(Vm2ProbeBox);
 
-    bool try_a = (flags() & 0x02) != 0;
-    if (flags() & 0x04) {
+    bool try_a = (flags() & k_flag_box_a) != 0;
+    if (flags() & k_flag_box_b) {
         pass(box_b);
         motion_word(offsetof(Vm2Motion, wall_bits)) = m68k::low(*d6);
         motion_word(offsetof(Vm2Motion, floor_bits)) = m68k::low(*d7);
-        try_a = m68k::low(*d7) == 0 && (flags() & 0x02) != 0;
+        try_a = m68k::low(*d7) == 0 && (flags() & k_flag_box_a) != 0;
         if (!try_a) {
             place(box_b);
             return op_next_reg(a0, a2);
