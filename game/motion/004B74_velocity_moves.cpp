@@ -2,8 +2,11 @@
 // then the decaying knock-back impulse), the clamps that keep the move
 // inside the movement area, and the operations that add the move to the
 // position, plainly or stopping on a horizontal line. The move travels in
-// D1 (X) and D2 (Y), 16.16 pixels, from one operation to the next.
+// D1 (X) and D2 (Y), 16.16 pixels, from one operation to the next; the
+// move with terrain collision hands its whole pixels to the scene's
+// terrain routine.
 #include "enhance/widescreen.h"
+#include "game/motion/m68k_math.h"
 #include "game/motion/motion.h"
 #include "game/stage2/stage2.h"
 #include "game/world/world.h"
@@ -180,6 +183,78 @@ QZ_ROUTINE(0x004C9A, Op2_ApplyMoveLandAtY, (u32* d0, u32 d1, u32 d2, u32* a0, u3
         floor = 0;
     }
     vm2_dispatch(a2, a0);
+}
+
+// The move with terrain collision. The fractions of the new position are
+// stored at once; the whole-pixel moves (carry included) go to the scene's
+// terrain routine for box B, then for box A from the old position when B
+// found no floor. What the terrain routine changes in the registers passes
+// on to the script. A contact on box A stops the velocity on that axis.
+QZ_ROUTINE(0x004CDA, Op2_MoveTerrain,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1, u32* a2,
+            u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    const auto obj_word = [&](std::size_t offset) -> qz::mem<u16>& { return vm2_cell<u16>(*a6, offset); };
+    const auto motion_word = [&](std::size_t offset) -> qz::mem<u16>& { return vm2_cell<u16>(*a3, offset); };
+    const auto flags = [&] { return u8(vm2_cell<u8>(*a3, offsetof(Vm2Motion, flags))); };
+    const auto add_low = [](u32* r, u16 w) { m68k::set_low(*r, u16(m68k::low(*r) + w)); };
+    const auto sub_low = [](u32* r, u16 w) { m68k::set_low(*r, u16(m68k::low(*r) - w)); };
+    const std::size_t x = offsetof(Vm2Obj, x), y = offsetof(Vm2Obj, y);
+
+    *d4 = vm2_cell<u32>(*a6, x);
+    *d5 = vm2_cell<u32>(*a6, y);
+    *d1 = m68k::add(*d1, *d4);
+    *d2 = m68k::add(*d2, *d5);
+    obj_word(offsetof(Vm2Obj, x_frac)) = m68k::low(*d1);
+    obj_word(offsetof(Vm2Obj, y_frac)) = m68k::low(*d2);
+    *d1 = m68k::swap(*d1), *d2 = m68k::swap(*d2), *d4 = m68k::swap(*d4), *d5 = m68k::swap(*d5);
+    sub_low(d1, m68k::low(*d4));
+    sub_low(d2, m68k::low(*d5));
+
+    // One pass for the box at `box`: probe point and masks in, the probe
+    // point after the move out, less the box's offsets.
+    const auto pass = [&](std::size_t box) {
+        add_low(d4, motion_word(box));
+        add_low(d5, motion_word(box + 2));
+        *d6 = u32(s32(s16(motion_word(box + 4))));
+        *d7 = u32(s32(s16(motion_word(box + 6))));
+        Coll_MoveScene(d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a5, a6);
+    };
+    const auto place = [&](std::size_t box) {
+        sub_low(d4, motion_word(box));
+        sub_low(d5, motion_word(box + 2));
+        obj_word(x) = m68k::low(*d4);
+        obj_word(y) = m68k::low(*d5);
+        motion_word(offsetof(Vm2Motion, terrain)) = m68k::low(*d3);
+    };
+    const std::size_t box_a = offsetof(Vm2Motion, probe), box_b = box_a + sizeof(Vm2ProbeBox);
+
+    bool try_a = (flags() & k_flag_box_a) != 0;
+    if (flags() & k_flag_box_b) {
+        pass(box_b);
+        motion_word(offsetof(Vm2Motion, wall_bits)) = m68k::low(*d6);
+        motion_word(offsetof(Vm2Motion, floor_bits)) = m68k::low(*d7);
+        try_a = m68k::low(*d7) == 0 && (flags() & k_flag_box_a) != 0;
+        if (!try_a) {
+            place(box_b);
+            return op_next_reg(a0, a2);
+        }
+        m68k::set_low(*d4, obj_word(x));
+        m68k::set_low(*d5, obj_word(y));
+    }
+    if (try_a) {
+        pass(box_a);
+        place(box_a);
+        motion_word(offsetof(Vm2Motion, wall_bits)) = m68k::low(*d6);
+        if (m68k::low(*d6) != 0) motion_long(*a3, offsetof(Vm2Motion, vel_x)) = 0;
+        motion_word(offsetof(Vm2Motion, floor_bits)) = m68k::low(*d7);
+        if (m68k::low(*d7) != 0) motion_long(*a3, offsetof(Vm2Motion, vel_y)) = 0;
+        return op_next_reg(a0, a2);
+    }
+    obj_word(x) = u16(obj_word(x) + m68k::low(*d1));
+    obj_word(y) = u16(obj_word(y) + m68k::low(*d2));
+    motion_word(offsetof(Vm2Motion, terrain)) = 0;
+    op_next_reg(a0, a2);
 }
 
 // The lift's speed comes off the vertical move, so the actor rides with it.

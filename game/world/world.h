@@ -83,6 +83,8 @@ inline qz::mem<s32>& WobblePull() { return *at<qz::mem<s32>>(0xFFE02A); }  // to
 
 // The scene's terrain routines: [0] for airborne objects, [1] for grounded.
 inline qz::mem<u32>* TerrainRoutines() { return at<qz::mem<u32>>(0xFFEA1A); }
+// The floor height of the flat-floor terrain routines, whole pixels.
+inline qz::mem<s16>& FlatFloorY() { return *at<qz::mem<s16>>(0xFFEA22); }
 
 // ---- The movement area ---------------------------------------------------
 // The area actors are kept inside, in world pixels as 16.16 longs; its left

@@ -3,11 +3,18 @@
 // places it.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "tests/support/vm2_fixture.h"
 
 namespace vt::test {
+
+// The words the game's generator hands out, in order (0 once they run
+// out): the kit stands in for Rand_Next, and for Rand_Signed and
+// Rand_Below with the scalings they promise, each drawing through
+// Rand_Next's bridge.
+std::deque<std::uint16_t>& rand_draws();
 
 class MotionTest : public Vm2Test {
 protected:

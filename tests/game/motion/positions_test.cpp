@@ -14,7 +14,7 @@ using namespace vt::test;
 
 namespace {
 
-std::deque<u16> g_draws;  // what Rand_Next hands out
+std::deque<u16>& g_draws = rand_draws();
 
 constexpr u32 S = k_script_rom;
 
@@ -26,13 +26,6 @@ constexpr u16 alloc_sub = 0x120E, load_a3 = 0x122C, reset_a3 = 0x1266, save_pos 
 }
 
 }  // namespace
-
-QZ_ROUTINE_R_NZ(0x00995A, Rand_Next, (), u32, d0)
-{
-    const u16 w = g_draws.empty() ? 0 : g_draws.front();
-    if (!g_draws.empty()) g_draws.pop_front();
-    return u32(s32(s16(w)));
-}
 
 // Sets clear the fraction; moves change the whole-pixel word alone, which
 // wraps without carrying; MoveXFacing moves backwards when facing left.
