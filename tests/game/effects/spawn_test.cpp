@@ -103,6 +103,25 @@ TEST_F(Vm4Test, ForkOperationsWriteExactlyTheirFieldsAndBranchOnAnEmptyPool)
     }
 }
 
+// The object ForkRestAndEnd makes runs the rest of the script from its
+// first turn, later in the same pass; the parent keeps its resume address
+// and forks again next frame.
+TEST_F(Vm4Test, ForkRestAndEndRunsTheRestInTheNewObjectThisFrame)
+{
+    Script s(S);
+    s.ops({op4::note, 0, op4::fork_rest_and_end, op4::note, 1, op4::ret});
+    s.plant(rom);
+    const std::uint32_t parent = effect(S);
+    frame();
+    EXPECT_EQ(tags(), (std::vector<std::uint16_t>{0, 1}));
+    ASSERT_EQ(list().size(), 2u);
+    EXPECT_EQ(notes()[1].cpu.a[6], list()[1]);
+    notes().clear();
+    frame();
+    EXPECT_EQ(tags(), (std::vector<std::uint16_t>{0, 1, 1}));
+    EXPECT_EQ(ram.get32(parent + 8), S);
+}
+
 // The fork's registers: A5 the new object or the running one; D0 and the
 // flags say which; A0 the new object + 86, or the handler address.
 TEST_F(Vm4Test, ForkGivesItsResultInD0AndTheFlags)
