@@ -114,7 +114,7 @@ QZ_ROUTINE(0x0053F6, Op4_Gosub,
 {
     qz::flow::push_long(*a4 + 2);
     *a4 = vm4_rel(*a4);
-    *a0 = vm4_target(word_at(*a4));
+    *a0 = vm4_target(vm4_word(*a4));
     *a4 += 2;
     Op4CodeFn(*a0, d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a5, a6);
     *a4 = qz::flow::pop_long();
@@ -158,7 +158,7 @@ QZ_ROUTINE(0x005422, Op4_GotoAbs, (u32* a4, u32* a0))
 // One of n relative targets, k = Rand_Below(n): one draw however many.
 QZ_ROUTINE(0x005428, Op4_RandomSwitch, (u32* d0, u32* a4, u32* a0))
 {
-    *d0 = low_word(*d0, word_at(*a4));
+    *d0 = low_word(*d0, vm4_word(*a4));
     *a4 += 2;
     hc_Rand_Below(d0);
     *a4 += 2 * *d0;

@@ -15,7 +15,7 @@ namespace {
 // a fraction in [-1/2, 1/2) as a 16.16 amount.
 u32 jitter(s16 w) { return u32(s32(s16(hc_Rand_Next())) * s32(w)); }
 
-s16 operand(u32 a4) { return s16(word_at(a4)); }
+s16 operand(u32 a4) { return s16(vm4_word(a4)); }
 
 u32 whole(s16 pixels) { return u32(s32(pixels)) << 16; }
 

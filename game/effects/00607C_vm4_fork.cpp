@@ -17,6 +17,10 @@ constexpr u32 k_fork = 0x0060C4;
 
 u32 low_word(u32 reg, u16 w) { return (reg & 0xFFFF0000u) | w; }
 
+// An operand word at a 68000 address, read through the address's host
+// place (a null address is the runtime's null-reference error).
+u16 word_at(u32 address) { return vm4_cell<u16>(address, 0); }
+
 // The flags of a move or test that clears X as well: N and Z of the value.
 qz::Flags nz_only(bool negative, bool zero) { return qz::Flags{false, negative, zero, false, false}; }
 

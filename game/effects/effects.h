@@ -56,9 +56,6 @@ static_assert(offsetof(Vm4Obj, resume) == 8 && offsetof(Vm4Obj, owner) == 16 && 
               offsetof(Vm4Obj, radius) == 38 && offsetof(Vm4Obj, vel) == 54 && offsetof(Vm4Obj, accel) == 70 &&
               offsetof(Vm4Obj, draw_x) == 86);
 
-// Axis numbers of vel[] and accel[].
-enum Vm4Axis { k_axis_radius = 0, k_axis_heading = 1, k_axis_x = 2, k_axis_y = 3 };
-
 // The handler of every effect object, hc_VM4_RunObject.
 inline constexpr u32 k_vm4_run_object = 0x0053B4;
 
@@ -89,7 +86,7 @@ inline qz::mem<T>& vm4_cell(u32 record, u32 offset)
 #define VM4_FIELD(record, field) vm4_cell<decltype(std::declval<Vm4Obj>().field.get())>((record), offsetof(Vm4Obj, field))
 
 // One big-endian word, or long, of a script at a 68000 address.
-inline u16 word_at(u32 address) { return mem_read16(address); }
+inline u16 vm4_word(u32 address) { return mem_read16(address); }
 inline u32 vm4_long(u32 address) { return mem_read32(address); }
 
 // The routine an operation word names.
@@ -97,19 +94,19 @@ inline u32 vm4_target(u16 word) { return u32(s32(s16(word))) & 0xFFFFFF; }
 
 // The target of the relative offset at `offset_word`, counted from the
 // offset word itself.
-inline u32 vm4_rel(u32 offset_word) { return offset_word + u32(s32(s16(word_at(offset_word)))); }
+inline u32 vm4_rel(u32 offset_word) { return offset_word + u32(s32(s16(vm4_word(offset_word)))); }
 
 // Dispatch: the word at A4 is fetched, A4 steps past it and control goes to
 // the routine it names. The second form also leaves that address in A0.
 inline void vm4_dispatch(u32* a4)
 {
-    const u32 target = vm4_target(word_at(*a4));
+    const u32 target = vm4_target(vm4_word(*a4));
     *a4 += 2;
     qz::flow::jump(target);
 }
 inline void vm4_dispatch(u32* a4, u32* a0)
 {
-    const u32 target = vm4_target(word_at(*a4));
+    const u32 target = vm4_target(vm4_word(*a4));
     *a4 += 2;
     *a0 = target;
     qz::flow::jump(target);

@@ -43,7 +43,7 @@ QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16 d2, u32* a0))
 
 QZ_ROUTINE(0x000100, T_Note, (u32* a4))
 {
-    g_notes.push_back(Note{word_at(*a4), cpu_now(), mem_read8(0xFFF4B0)});
+    g_notes.push_back(Note{vm4_word(*a4), cpu_now(), mem_read8(0xFFF4B0)});
     *a4 += 2;
     vm4_dispatch(a4);
 }

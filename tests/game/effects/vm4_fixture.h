@@ -30,7 +30,7 @@ inline constexpr std::uint16_t next = 0x53BA, skip_word = 0x53BE, native = 0x53C
                                from_self = 0x63A2, heading_from_self = 0x63B6, xy_from_self = 0x63C0,
                                clear_polar = 0x63CA;
 // Test operations: note takes one operand word and notes it with the
-// registers; fill_regs sets D2-D5 from the four longs that follow it.
+// registers; set_spawn_regs sets D2-D5 from the four longs that follow it.
 inline constexpr std::uint16_t note = 0x0100, set_spawn_regs = 0x0102;
 }  // namespace op4
 
