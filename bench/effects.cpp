@@ -23,7 +23,7 @@
 #include "tests/support/game_fiber.h"
 
 // Nothing is resident in the art cache here: a frame release does nothing.
-QZ_ROUTINE(0x008000, Spr_ReleaseFrame, ([[maybe_unused]] u16* d0, [[maybe_unused]] u16 d2, [[maybe_unused]] u32* a0)) {}
+QZ_ROUTINE(0x008000, Spr_ReleaseFrame, ([[maybe_unused]] u16* d0, [[maybe_unused]] u16* d2, [[maybe_unused]] u32* a0)) {}
 
 namespace {
 

@@ -136,10 +136,10 @@ QZ_ROUTINE(0x005406, Op4_Kill, (u32* d0, u32* d2, u32* a0, u32 a6))
         hc_Hitbox_Unlink(*a0);
         hc_ObjPool_Free(*a0);
     }
-    *d2 = low_word(*d2, VM4_FIELD(a6, held_frame));
-    u16 d0w = u16(*d0);
-    Spr_ReleaseFrame(&d0w, u16(*d2), a0);
+    u16 d0w = u16(*d0), d2w = VM4_FIELD(a6, held_frame);
+    Spr_ReleaseFrame(&d0w, &d2w, a0);
     *d0 = low_word(*d0, d0w);
+    *d2 = low_word(*d2, d2w);
     if (is_fx_spawn_block(a6)) {
         VM4_FIELD(a6, hitbox) = 0;
         VM4_FIELD(a6, held_frame) = 0;

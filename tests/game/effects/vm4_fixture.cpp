@@ -34,10 +34,10 @@ QZ_ROUTINE_R_NZ(0x00995A, Rand_Next, (), u32, d0) { return u32(s32(s16(next_draw
 QZ_ROUTINE(0x00998E, Rand_Below, (u32* d0)) { *d0 = (u32(u16(*d0)) * next_draw()) >> 16; }
 
 // The frame release changes D0.w and A0 as the real one may.
-QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16 d2, u32* a0))
+QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16* d2, u32* a0))
 {
-    g_released.push_back(d2);
-    *d0 = u16(~d2);
+    g_released.push_back(*d2);
+    *d0 = u16(~*d2);
     *a0 = 0xA0A0A0A0;
 }
 
