@@ -2,31 +2,19 @@
 // transfer chain), through qz::flow::call and through the call bridge, next
 // to the plain C++ calls they are measured against: a direct call and a call
 // through a function pointer. The leaf they call is in its own unit
-// (runtime/leaf.cpp), so that no call to it is inlined.
+// (runtime/leaf.cpp), so that no call to it is inlined; the jump loop is
+// shared with the interpreter benchmarks (runtime/table_loop.cpp).
 #include <benchmark/benchmark.h>
 
+#include "bench/runtime/table_loop.h"
 #include "qz_routines.h"
 #include "tests/support/flow_host.h"
 #include "tests/support/game_fiber.h"
 
-namespace {
-std::uint32_t g_left_to_run;
-}
-
-// Jumps to itself until the count runs out: one table dispatch a step.
-QZ_ROUTINE(0x002000, B_Loop, (u32* d0))
-{
-    *d0 += 1;
-    if (--g_left_to_run) qz::flow::jump(0x002000);
-}
-
 static void BM_TableDispatch(benchmark::State& state)
 {
     vt::test::FlowHost::install();
-    for (auto _ : state) {
-        g_left_to_run = 1000;
-        vt::test::on_fiber([] { qz::flow::call(0x002000); });
-    }
+    for (auto _ : state) vt::test::on_fiber([] { bench_table_loop(1000); });
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_TableDispatch);

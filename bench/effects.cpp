@@ -1,0 +1,126 @@
+// The effect interpreter's per-frame costs, as whole passes of the main
+// object list:
+// - 100 effect objects, each running a per-frame loop of six operations,
+//   one of them a Gosub (SkipWord, SkipWord, Gosub, the subroutine's
+//   SkipWord and Return, Return): "per_op" is the time per dispatched
+//   operation and "x_table" its ratio to one bare table dispatch (the jump
+//   loop of the runtime benchmark), measured in the same program;
+// - 20 effect objects, each spawning a child that kills itself in its first
+//   turn: the time per iteration is one such frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "bench/runtime/table_loop.h"
+#include "game/effects/effects.h"
+#include "game/objects/objects.h"
+#include "qz_routines.h"
+#include "runtime/arena.h"
+#include "runtime/flow.h"
+#include "runtime/game_mem.h"
+#include "tests/support/game_fiber.h"
+
+// Nothing is resident in the art cache here: a frame release does nothing.
+QZ_ROUTINE(0x008000, Spr_ReleaseFrame, ([[maybe_unused]] u16* d0, [[maybe_unused]] u16* d2, [[maybe_unused]] u32* a0)) {}
+
+namespace {
+
+constexpr u32 k_loop_script = 0x060000;
+constexpr u32 k_spawn_script = 0x061000;
+constexpr u16 k_skip_word = 0x53BE, k_set_resume_here = 0x53E0, k_return = 0x53F4, k_gosub = 0x53F6,
+              k_kill = 0x5406, k_spawn = 0x5606;
+constexpr long k_ops_per_turn = 6;
+
+void rom_words(u32 address, std::initializer_list<u16> words)
+{
+    for (u16 w : words) {
+        g_rom[address] = u8(w >> 8);
+        g_rom[address + 1] = u8(w);
+        address += 2;
+    }
+}
+
+// The per-frame loop (after its resume point) and its subroutine.
+u32 plant_loop_script()
+{
+    constexpr u32 loop = k_loop_script + 2, sub = loop + 14;
+    rom_words(k_loop_script, {k_set_resume_here});
+    rom_words(loop, {k_skip_word, 0, k_skip_word, 0, k_gosub, u16(sub - (loop + 10)), k_return});
+    rom_words(sub, {k_skip_word, 0, k_return});
+    return loop;
+}
+
+// Spawns one child a turn, whose first turn is a kill.
+u32 plant_spawn_script()
+{
+    constexpr u32 loop = k_spawn_script + 2, child = loop + 10;
+    rom_words(k_spawn_script, {k_set_resume_here});
+    rom_words(loop, {k_spawn, 0, u16(child - (loop + 4)), 0, k_return});
+    rom_words(child, {k_kill});
+    return loop;
+}
+
+// Work RAM with a fresh pool and list, the runtime on it, and `objects`
+// effect objects resuming at `script`.
+void set_up(int objects, u32 script)
+{
+    qz_arena_init();
+    std::memset(qz_arena, 0, k_ram_size);
+    std::memset(qz_tags, 0, k_ram_size);
+    qz::flow::install(qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, nullptr, nullptr});
+    qz::flow::g_regs.a7 = 0x00FFFE00;
+    hc_ObjPool_Init(k_pool_blocks, k_pool_first);
+    hc_Obj_InitList();
+    for (int i = 0; i < objects; ++i) {
+        u32 d0 = 0, a0 = k_vm4_run_object, a1 = 0, a6 = 0;
+        hc_Obj_New(&d0, &a0, &a1, &a6);
+        VM4_FIELD(a6, resume) = script;
+    }
+}
+
+// One bare table dispatch, best of 20 batches, as the machine is shared.
+double table_ns_per_dispatch()
+{
+    using clock = std::chrono::steady_clock;
+    double best = 1e30;
+    for (int batch = 0; batch < 20; ++batch) {
+        const auto start = clock::now();
+        vt::test::on_fiber([] { bench_table_loop(100000); });
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count();
+        best = std::min(best, double(ns) / 100000.0);
+    }
+    return best;
+}
+
+constexpr u32 k_run_list = 0x0087B6;
+
+}  // namespace
+
+static void BM_Vm4LoopFrame(benchmark::State& state)
+{
+    constexpr int objects = 100;
+    set_up(objects, plant_loop_script());
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    vt::test::on_fiber([&] {
+        for (auto _ : state) qz::flow::call(k_run_list);
+    });
+    const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count());
+    const double ops = double(state.iterations()) * objects * k_ops_per_turn;
+    state.SetItemsProcessed(std::int64_t(ops));
+    state.counters["per_op"] = ns / ops;
+    state.counters["x_table"] = ns / ops / table_ns_per_dispatch();
+}
+BENCHMARK(BM_Vm4LoopFrame)->Unit(benchmark::kMicrosecond);
+
+static void BM_Vm4SpawnKillFrame(benchmark::State& state)
+{
+    set_up(20, plant_spawn_script());
+    vt::test::on_fiber([&] {
+        for (auto _ : state) qz::flow::call(k_run_list);
+    });
+    if (ObjPoolFreeCount() != k_pool_blocks - 20) state.SkipWithError("the children were not all freed");
+}
+BENCHMARK(BM_Vm4SpawnKillFrame)->Unit(benchmark::kMicrosecond);
