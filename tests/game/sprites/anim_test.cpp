@@ -294,3 +294,40 @@ TEST_F(AnimTest, AimAtThePlayerAndSwitchOnTheAim)
     EXPECT_EQ(y.d[3], in.d[3]);
     EXPECT_EQ(y.d[4], in.d[4]);
 }
+
+// The condition codes a step ends with: a frame's from the timer add, a
+// stop's Z from whether it stopped the animation, a yield's as a cleared
+// word (X kept).
+TEST_F(AnimTest, StepEndsSetTheConditionCodes)
+{
+    struct Case {
+        const char* what;
+        u16 op;
+        u16 timer, delay;
+        u8 flags;
+        const char* sr_in;
+        const char* sr_out;
+    };
+    const Case cases[] = {
+        {"frame, overflow", k_frame, 0x7F00, 0x0200, 0, "-----", "-N-V-"},
+        {"frame, carry to 0", k_frame, 0xFFFF, 0x0001, 0, "-----", "X-Z-C"},
+        {"frame, plain", k_frame, 0x0010, 0x0010, 0, "XNZVC", "-----"},
+        {"stop, running", 0x3E7E, 0, 0, 0, "XN-VC", "XNZVC"},
+        {"stop, stopped", 0x3E7E, 0, 0, 1, "--Z--", "-----"},
+        {"yield", 0x3EB2, 0x1234, 0, 0, "XN-VC", "X-Z--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        script(A, {c.op, 0x0010, k_draw_end});
+        ram.put16(spr(30), c.timer).put16(spr(28), c.delay).put8(spr(24), c.flags);
+        Cpu in;
+        in.a[2] = A + 2;
+        in.a[5] = actor.sprite;
+        in.cc(c.sr_in);
+        Cpu want;
+        want.cc(c.sr_out);
+        const RunResult r = run(c.op, in);
+        EXPECT_EQ(r.cpu.sr & 0x1F, want.sr & 0x1F);
+    }
+}
