@@ -150,6 +150,11 @@ static void ws_off(u16 offset, u32 sprite, u16* x, u16* y)
 
 void ws_draw_list(u32 sprite, u32 actor)
 {
+    // A sprite block of 0 (a script may select one) is read by nothing on
+    // the 4:3 screen when the actor is outside its box; the walk must not
+    // stop the run over it either.
+    if (sprite == 0 || !walkable(sprite) || !walkable(sprite + offsetof(Vm2Sprite, depth)))
+        return ws_draw_unsupported();
     if (VM2_SPRITE(sprite, blink) != 0 && FrameToggle() != 0) return;
     const u32 script = VM2_SPRITE(sprite, draw_script);
     if (script == 0) return;

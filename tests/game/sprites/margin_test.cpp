@@ -203,3 +203,16 @@ TEST_F(MarginTest, BlinkAndNullScriptAndNoWrites)
     walk();
     EXPECT_TRUE(margin_calls().empty());
 }
+
+// A script may leave A5 on a block of 0 (a zero handle selected): beside
+// the box the 4:3 game reads nothing through it, and neither does the walk.
+TEST_F(MarginTest, NoSpriteBlockIsUnsupported)
+{
+    at_screen(350, 20);
+    script(S, {0x3BC2, 20, k_box, u16(-16), 335, 0, 240, op2::yield});
+    resume_at(S);
+    const Vm2Turn t = turn();
+    ASSERT_TRUE(t.yielded());
+    EXPECT_EQ(t.yields.at(0).a[5], 0u);
+    EXPECT_EQ(margin_calls(), (std::vector<HookCall>{{"ws_draw_unsupported", {}}}));
+}
