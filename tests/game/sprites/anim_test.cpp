@@ -259,40 +259,60 @@ TEST_F(AnimTest, HeadingSwitches)
     }
 }
 
-// With a player target: +26 := 4 x the direction, D2 with it; the switch
-// then takes entry +26 / 4. Without one: the operand is skipped and nothing
-// changes but D0's low word.
+// With a player target: +26 := 4 x the direction to the player's point 16
+// pixels below its position, D2 with it; the switch then takes entry
+// +26 / 4. Without one: the operand is skipped and nothing changes but D0's
+// low word.
 TEST_F(AnimTest, AimAtThePlayerAndSwitchOnTheAim)
 {
-    const u32 E[3] = {S + 0x40, S + 0x44, S + 0x48};
-    for (const u32 e : E) script(e, {op2::yield});
-    sprite_log().direction = 2;
-    ram.put16(actor.block + 16, 0xC000).put16(spr(26), 0x1234);
-    script(S, {0x3C66, 8, 0x3CCA, rel(S + 6, E[0]), rel(S + 8, E[1]), rel(S + 10, E[2])});
-    resume_at(S);
-    Cpu in = actor_cpu();
-    in.d[2] = 0x22220000;
-    Vm2Turn t = turn(in);
-    EXPECT_EQ(ram.get16(spr(26)), 8);
-    EXPECT_EQ(t.yields.at(0).d[2], 0x22220008u);
-    EXPECT_EQ(t.resume, E[2] + 2);
+    const u32 E[5] = {S + 0x40, S + 0x44, S + 0x48, S + 0x4C, S + 0x50};
+    constexpr u32 k_player = 0xFFFFC000;
+    struct Case {
+        s16 px, py;
+        int direction;  // of 8
+    };
+    const Case cases[] = {{200, 84, 0}, {100, 184, 2}, {0, 84, 4}, {100, -16, 6}, {200, -16, 7}, {200, 60, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.px) + ", " + std::to_string(c.py));
+        SetUp();
+        for (const u32 e : E) script(e, {op2::yield});
+        ram.put16(actor.obj + 62, 100).put16(actor.obj + 66, 100);
+        ram.put16(k_player + 46, u16(c.px)).put16(k_player + 50, u16(c.py));
+        ram.put16(actor.block + 16, u16(k_player)).put16(spr(26), 0x1234);
+        script(S, {0x3C66, 8, op2::yield});
+        resume_at(S);
+        Cpu in = actor_cpu();
+        in.d[2] = 0x22220000;
+        const Vm2Turn t = turn(in);
+        EXPECT_EQ(ram.get16(spr(26)), 4 * c.direction);
+        EXPECT_EQ(t.yields.at(0).d[2], 0x22220000u | u32(4 * c.direction));
+        EXPECT_EQ(t.yields.at(0).a[0], 0x000822u);
+    }
 
-    ram.put16(actor.block + 16, 0);
+    for (int entry = 0; entry < 5; ++entry) {
+        SCOPED_TRACE(entry);
+        ram.put16(spr(26), u16(4 * entry));
+        script(S, {0x3CCA, rel(S + 2, E[0]), rel(S + 4, E[1]), rel(S + 6, E[2]), rel(S + 8, E[3]),
+                   rel(S + 10, E[4])});
+        resume_at(S);
+        EXPECT_EQ(turn().resume, E[entry] + 2);
+    }
+
+    ram.put16(actor.block + 16, 0).put16(spr(26), 0x1234);
     script(S, {0x3C66, 8, op2::yield});
     resume_at(S);
+    Cpu in = actor_cpu();
     in.d[0] = 0x0000FFFF;
     in.d[1] = 0x11111111;
+    in.d[2] = 0x22222222;
     in.d[3] = 0x33333333;
     in.d[4] = 0x44444444;
-    t = turn(in);
+    const Vm2Turn t = turn(in);
     EXPECT_EQ(t.resume, S + 6);
-    EXPECT_EQ(ram.get16(spr(26)), 8);
+    EXPECT_EQ(ram.get16(spr(26)), 0x1234);
     const Cpu& y = t.yields.at(0);
     EXPECT_EQ(y.d[0], 0u);
-    EXPECT_EQ(y.d[1], in.d[1]);
-    EXPECT_EQ(y.d[2], in.d[2]);
-    EXPECT_EQ(y.d[3], in.d[3]);
-    EXPECT_EQ(y.d[4], in.d[4]);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(y.d[r], in.d[r]) << r;
 }
 
 // The condition codes a step ends with: a frame's from the timer add, a

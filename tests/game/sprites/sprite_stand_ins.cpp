@@ -1,5 +1,8 @@
 #include "tests/game/sprites/sprite_stand_ins.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "game/sprites/sprites.h"
 #include "qz_routines.h"
 
@@ -81,13 +84,18 @@ QZ_ROUTINE(0x009982, Rand_Signed, (u32* d0))
     *d0 = u32((s32(s16(*d0)) * s16(draw(sprite_log().below_words))) >> 16);
 }
 
-// D2 := the planted answer; D0 and D1 scratch.
+// As promised: the nearest of u directions a turn from (D2, D3) to the
+// player's (X, Y + 16), numbered from 0 (right) clockwise (down), u
+// wrapping to 0; D0 and D1 scratch.
 QZ_ROUTINE(0x014F78, Mot_DirToPlayer, (u32* d0, u32* d1, u16* d2, u16 d3, u16 d4, u32 a0))
 {
-    (void)d3, (void)d4, (void)a0;
+    const int dx = s16(mem_read16(a0 + 46)) - s16(*d2), dy = s16(mem_read16(a0 + 50)) + 16 - s16(d3);
+    double turn = std::atan2(double(dy), double(dx)) / (2 * std::numbers::pi);
+    if (turn < 0) turn += 1;
+    const long n = std::lround(turn * d4);
+    *d2 = u16(n >= d4 ? 0 : n);
     *d0 = 0x0D0D0D0D;
     *d1 = 0x0D1D1D1D;
-    *d2 = sprite_log().direction;
 }
 
 namespace {

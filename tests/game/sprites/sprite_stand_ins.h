@@ -27,7 +27,6 @@ struct SpriteLog {
     bool refuse_art = false;                       // frame changes that need new art keep the held frame
     std::deque<std::uint16_t> rand_words;          // Rand_Next's words, then 0
     std::deque<std::uint16_t> below_words;         // Rand_Below's and Rand_Signed's draws, then 0
-    std::uint16_t direction = 0;                   // what Mot_DirToPlayer answers in D2
     std::vector<std::uint32_t> palettes;           // (line << 24) | address, for each load
 };
 SpriteLog& sprite_log();
