@@ -16,6 +16,7 @@
 #include "enhance/ws_draw.h"
 #include "game/framework/framework.h"
 #include "game/sprites/sprites.h"
+#include "qz_routines.h"
 #include "runtime/arena.h"
 #include "runtime/game_mem.h"
 
@@ -47,6 +48,30 @@ void put16(std::uint32_t address, std::uint16_t v)
 }
 
 }  // namespace
+
+// The sprite-list routines the drawing calls; the walk must call none of
+// them.
+QZ_ROUTINE(0x007EF6, Spr_ChangeFrame, (u32* d0, u16* d1, u32* d2, u32* d3, u32* a0, u32* a1))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)a0, (void)a1;
+    std::abort();
+}
+QZ_ROUTINE(0x007A4A, Spr_AddSorted,
+           (u16* d0, u32* d1, u32* d2, u16 d4, u16 d5, u16 d6, u16 d7, u32 a0, u32 a1, u32 a2, qz::Flags* cc))
+{
+    (void)d0, (void)d1, (void)d2, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1, (void)a2, (void)cc;
+    std::abort();
+}
+QZ_ROUTINE(0x007B1C, Spr_AddBack, (u16* d0, u32* d1, u16 d4, u16 d5, u16 d6, u32 a0, u32 a1, qz::Flags* cc))
+{
+    (void)d0, (void)d1, (void)d4, (void)d5, (void)d6, (void)a0, (void)a1, (void)cc;
+    std::abort();
+}
+QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16* d2, u32* a0))
+{
+    (void)d0, (void)d2, (void)a0;
+    std::abort();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

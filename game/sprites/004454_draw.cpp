@@ -286,7 +286,7 @@ QZ_ROUTINE(0x0044F2, Op2_DrawEnd,
 
     auto release = [&] {
         *d2 = mem_read16(*a1);
-        Spr_ReleaseFrame(d0, *d2, a0);
+        Spr_ReleaseFrame(d0, d2, a0);
         mem_write16(*a1, 0);
         *a1 += 2;
     };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/actors/actors.h"
+#include "game/video/video.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
@@ -48,13 +49,6 @@ inline constexpr u16 k_attr_vflip = 0x1000;
     vm2_cell<typename vm2_sprite_cell<decltype(Vm2Sprite::field)>::type>(a5, offsetof(Vm2Sprite, field))
 template <class C> struct vm2_sprite_cell;
 template <class T> struct vm2_sprite_cell<qz::mem<T>> { using type = T; };
-
-// A frame word's SprFrame record: ROM $1DDB60 + w for w of $0000-$7FFF,
-// work RAM $FFA764 + w (sign-extended) for the others.
-inline u32 spr_frame_address(u16 w)
-{
-    return s16(w) >= 0 ? 0x1DDB60u + w : (0xFFA764u + u32(s32(s16(w)))) & 0xFFFFFF;
-}
 
 // A piece's attributes from a spec word: the value byte with the actor's
 // attribute bits the mask picks flipped into it, as the high byte.

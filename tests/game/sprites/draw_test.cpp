@@ -113,7 +113,7 @@ TEST_F(DrawTest, NegativeFrameWordsNameWorkRam)
 {
     draw({k_spr, 0x8010});
     ASSERT_EQ(sprite_log().adds.size(), 1u);
-    EXPECT_EQ(sprite_log().adds[0].frame, 0xFFA764u - 0x7FF0u);
+    EXPECT_EQ(sprite_log().adds[0].frame, 0xFFFFA764u - 0x7FF0u);
 }
 
 // Blink 3 with FrameToggle $FF, $00, $FF: skip, draw, skip (the next

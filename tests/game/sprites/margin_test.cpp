@@ -128,7 +128,7 @@ TEST_F(MarginTest, WalkMakesANodePerPiece)
                                   node(2, f + 9, 350, 20, 0x8823, 0),
                                   node(2, f + 10, 350, 20, 0x0B00, 0),
                                   node(2, f + 11, 352, 25, 0x8823, 0),
-                                  node(2, 0xFFA764 - 0x7FF0, 352, 25, 0x0B00, 0),
+                                  node(2, 0xFFFFA764 - 0x7FF0, 352, 25, 0x0B00, 0),
                               }));
 }
 

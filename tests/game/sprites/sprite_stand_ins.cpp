@@ -68,11 +68,11 @@ QZ_ROUTINE(0x007B50, Spr_AddFront, (u32* d0, u16* d1, u16 d4, u16 d5, u16 d6, u3
     add(SprList::front, d4, d5, d6, 0, *a0);
 }
 
-QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16 d2, u32* a0))
+QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16* d2, u32* a0))
 {
     *d0 = 0xDEAD;
     *a0 = 0;
-    sprite_log().released.push_back(d2);
+    sprite_log().released.push_back(*d2);
 }
 
 QZ_ROUTINE_R_NZ(0x00995A, Rand_Next, (), u32, d0) { return u32(s32(s16(draw(sprite_log().rand_words)))); }
