@@ -102,13 +102,23 @@ function(vt_add_game_test name)
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()
 
-# vt_add_fuzz(NAME SOURCES a.cpp ... [LIBS lib ...])
+# vt_add_fuzz(NAME SOURCES a.cpp ... [UNITS game/x/unit.cpp ...] [LIBS lib ...])
 # A libFuzzer target, built only in the fuzz build; scripts/fuzz runs it
-# on fuzz/corpus/NAME.
+# on fuzz/corpus/NAME. Game units (paths from the source root) come with
+# the game's placeholders and headers, as in a game test program.
 function(vt_add_fuzz name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(fuzz_${name} ${A_SOURCES})
-  vt_routine_table(fuzz_${name} SOURCES ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;UNITS;LIBS" ${ARGN})
+  set(units "")
+  set(placeholders "")
+  set(headers "")
+  if(A_UNITS)
+    foreach(u ${A_UNITS})
+      list(APPEND units ${CMAKE_SOURCE_DIR}/${u})
+    endforeach()
+    vt_game_parts(placeholders headers)
+  endif()
+  add_executable(fuzz_${name} ${A_SOURCES} ${units})
+  vt_routine_table(fuzz_${name} SOURCES ${A_SOURCES} ${units} ${placeholders} INCLUDES ${headers})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} vt_core)
   add_dependencies(vt_fuzz_all fuzz_${name})
