@@ -1,8 +1,3 @@
 // Video routines called by the game that are not written yet.
 #include "qz_routines.h"
 
-QZ_PLACEHOLDER(0x0079C0, Spr_QueueSATDMA, (u32* d1, u32* a3))
-QZ_PLACEHOLDER(0x007B72, Spr_BuildSAT,
-               (u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a1, u32* a2, u32* a4,
-                u32* a5, u32* a6))
-QZ_PLACEHOLDER(0x00F808, Spr_MaskLeftColumn, (u32* d0, u32* d1, u32* d7))

@@ -95,6 +95,8 @@ static_assert(sizeof(SprClipWindowRec) == 8);
 inline SprClipWindowRec& SprClipWindow() { return *at<SprClipWindowRec>(0xFF9B4C); }
 // Non-zero: sprites are masked down the left screen column every frame.
 inline qz::mem<u8>& LeftColumnMask() { return *at<qz::mem<u8>>(0xFFF4E8); }
+// $FF once the mask's tiles are queued for upload (once a scene).
+inline qz::mem<u8>& SprMaskTilesQueued() { return *at<qz::mem<u8>>(0xFFF4E9); }
 
 // The scroll upload's mode (8: whole-plane scroll): a byte offset into the
 // upload's two branch tables, a multiple of 4.
@@ -232,12 +234,14 @@ inline u32 vm6_entry(u32 base, u16 offset)
 inline u32 short_addr(u16 word) { return u32(s32(s16(word))); }
 // The typed record at a short address; a short address of 0 ends the run
 // through the accessors' null-reference fatal rather than reaching a null
-// record.
+// record. It is reached through the first view of work RAM, so that a
+// record starting near $FFFF wraps to the start of RAM as the 68000 reads
+// it.
 template <class T>
 inline T& short_rec(u16 word)
 {
     if (word == 0) mem_read8(0);
-    return *at<T>(short_addr(word));
+    return *at<T>(0xFF0000u | word);
 }
 
 // The art cache: blocks of 16 tiles of sprite art in video memory, handed
@@ -336,9 +340,27 @@ inline constexpr u16 k_spr_list_head = 0x9DE0, k_spr_list_sentinel = 0x9DF2;
 inline constexpr u16 k_spr_slots_first = 0x9E04, k_spr_slots_end = 0xA3A4;
 inline SprListSlot& SprListHead() { return *at<SprListSlot>(0xFF9DE0); }
 inline SprListSlot& SprListSentinel() { return *at<SprListSlot>(0xFF9DF2); }
-// The RAM sprite table's write pointer and entry count.
+// The RAM sprite table: up to 80 chip sprite entries, sent to VRAM 0 once a
+// frame; its write pointer and its entry count (the low byte; the high byte
+// stays 0).
+struct SprSatEntry {
+    qz::mem<u16> y;      // screen line + 128
+    qz::mem<u8> size;    // width - 1 in bits 3-2, height - 1 in bits 1-0 (tiles)
+    qz::mem<u8> link;    // the next entry drawn; 0 ends the table
+    qz::mem<u16> attributes;
+    qz::mem<u16> x;      // screen pixel + 128
+};
+static_assert(sizeof(SprSatEntry) == 8);
+inline constexpr u16 k_spr_table = 0x9B56;
+inline constexpr int k_spr_table_entries = 80;
+inline SprSatEntry* SprTable() { return at<SprSatEntry>(0xFF0000u | k_spr_table); }
 inline qz::mem<u16>& SprTableNext() { return *at<qz::mem<u16>>(0xFF9B54); }
 inline qz::mem<u16>& SprTableCount() { return *at<qz::mem<u16>>(0xFF9DD6); }
+inline qz::mem<u8>& SprTableCountByte() { return *at<qz::mem<u8>>(0xFF9DD7); }
+// Added to every sprite node's position by the table build: 32 minus the
+// view's whole pixels, written by the camera's view update.
+inline qz::mem<s16>& SprOriginX() { return *at<qz::mem<s16>>(0xFF9DD8); }
+inline qz::mem<s16>& SprOriginY() { return *at<qz::mem<s16>>(0xFF9DDA); }
 
 // One use of the art in an entry given back: users + 1; the last use puts
 // the entry's blocks and the entry back among the available ones and, when

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/players/players.h"
+#include "game/video/video.h"
 #include "game/world/world.h"
 #include "qz_routines.h"
 
@@ -49,9 +50,9 @@ QZ_ROUTINE(0x0093C2, Camera_LockRightEdge, (u32* d4, qz::Flags* cc))
 QZ_ROUTINE(0x0093DC, Camera_UpdateView, (u32* d0, u32* d1, u32* d2))
 {
     hc_Shake_Update(d1, d2);
-    SpriteOffsetY() = s16(32 - (ViewY() >> 16));
-    SpriteOffsetX() = s16(32 - (ViewX() >> 16));
-    *d1 = (*d1 & 0xFFFF0000) | u16(SpriteOffsetX());
+    SprOriginY() = s16(32 - (ViewY() >> 16));
+    SprOriginX() = s16(32 - (ViewX() >> 16));
+    *d1 = (*d1 & 0xFFFF0000) | u16(SprOriginX());
     CullOriginX() = s16((CameraX() >> 16) - 24);
     CullOriginY() = s16((CameraY() >> 16) - 24);
     PlayAreaLeft() = s32(u32(CameraX()) + u32(PlayAreaOffsetX()));

@@ -68,10 +68,6 @@ inline qz::mem<s32>& PlayAreaOffsetY() { return Camera().play_area_offset_y; }
 inline qz::mem<s32>& ViewX() { return Camera().view_x; }
 inline qz::mem<s32>& ViewY() { return Camera().view_y; }
 
-// The sprite-table build's origin: 32 minus the view's whole pixels.
-inline qz::mem<s16>& SpriteOffsetX() { return *at<qz::mem<s16>>(0xFF9DD8); }
-inline qz::mem<s16>& SpriteOffsetY() { return *at<qz::mem<s16>>(0xFF9DDA); }
-
 // The screen shake, $FFE016-$FFE02D: a bouncing offset added to the view's
 // Y, and the wobble, a spring around 0 that every start kicks.
 inline qz::mem<s32>& ShakePos() { return *at<qz::mem<s32>>(0xFFE016); }     // 0 idle
