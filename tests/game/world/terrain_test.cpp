@@ -31,6 +31,17 @@ protected:
         in.a[3] = k_motion;
         return in;
     }
+    // The registers a terrain routine leaves: the point reached, the floor
+    // bits, D3 and D6 cleared, the rest as they went in.
+    static Cpu reached(const Cpu& in, int x, int y, std::uint32_t d7)
+    {
+        Cpu want = in;
+        want.d[3] = want.d[6] = 0;
+        want.d[4] = 0x44440000u | std::uint16_t(x);
+        want.d[5] = 0x55550000u | std::uint16_t(y);
+        want.d[7] = d7;
+        return want;
+    }
 };
 
 struct Landing {
@@ -58,12 +69,8 @@ TEST_F(Terrain, FlatFloorLandsOnlyFromAboveMovingDown)
         SCOPED_TRACE(c.what);
         const Cpu in = at(c.x, c.y, c.dx, c.dy, c.mask);
         const RunResult r = run(k_flat, in);
-        Cpu want = in;
+        Cpu want = reached(in, c.x + c.dx, c.want_y, c.want_d7);
         want.d[0] = 0xD0D00000u | 200;
-        want.d[3] = want.d[6] = 0;
-        want.d[4] = 0x44440000u | std::uint16_t(c.x + c.dx);
-        want.d[5] = 0x55550000u | std::uint16_t(c.want_y);
-        want.d[7] = c.want_d7;
         EXPECT_TRUE(same_cpu(want, r.cpu));
     }
 }
@@ -88,12 +95,8 @@ TEST_F(Terrain, FlatFloorRestKeepsAGroundedObjectWithinAPixel)
         SCOPED_TRACE(c.what);
         const Cpu in = at(50, c.y, -7, c.dy, c.mask);
         const RunResult r = run(k_flat_rest, in);
-        Cpu want = in;
+        Cpu want = reached(in, 43, c.want_y, c.want_d7);
         want.d[0] = 0xD0D00000u | std::uint16_t(c.want_d0);
-        want.d[3] = want.d[6] = 0;
-        want.d[4] = 0x44440000u | 43;
-        want.d[5] = 0x55550000u | std::uint16_t(c.want_y);
-        want.d[7] = c.want_d7;
         EXPECT_TRUE(same_cpu(want, r.cpu));
     }
 }
@@ -142,12 +145,7 @@ TEST_F(Terrain, ArenaFloorSpansX148To518)
         SCOPED_TRACE(c.what);
         const Cpu in = at(c.x, c.y, c.dx, c.dy, c.mask);
         const RunResult r = run(k_arena, in);
-        Cpu want = in;
-        want.d[3] = want.d[6] = 0;
-        want.d[4] = 0x44440000u | std::uint16_t(c.x + c.dx);
-        want.d[5] = 0x55550000u | std::uint16_t(c.want_y);
-        want.d[7] = c.want_d7;
-        EXPECT_TRUE(same_cpu(want, r.cpu));
+        EXPECT_TRUE(same_cpu(reached(in, c.x + c.dx, c.want_y, c.want_d7), r.cpu));
     }
 }
 
