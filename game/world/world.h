@@ -1,9 +1,10 @@
 // The world subsystem's records and named work-RAM variables: the camera
 // block with the play area and the frame countdowns, the sprite offsets the
-// camera derives, the screen shake's two oscillators and the terrain
-// routines. Positions are
-// 16.16 longs (whole pixels in the high word). Every cell is big-endian game
-// memory (qz::mem).
+// camera derives, the screen shake's two oscillators, the terrain routines
+// and the flat floor, the map layers and the tile queue, block-map
+// collision with the primitives its mover and walker share, and the trigger
+// lists. Positions are 16.16 longs (whole pixels in the high word). Every
+// cell is big-endian game memory (qz::mem).
 #pragma once
 #include <cstddef>
 
