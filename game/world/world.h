@@ -1,9 +1,10 @@
 // The world subsystem's records and named work-RAM variables: the camera
 // block with the play area and the frame countdowns, the sprite offsets the
-// camera derives, the screen shake's two oscillators and the terrain
-// routines. Positions are
-// 16.16 longs (whole pixels in the high word). Every cell is big-endian game
-// memory (qz::mem).
+// camera derives, the screen shake's two oscillators, the terrain routines
+// and the flat floor, the map layers and the tile queue, block-map
+// collision with the primitives its mover and walker share, and the trigger
+// lists. Positions are 16.16 longs (whole pixels in the high word). Every
+// cell is big-endian game memory (qz::mem).
 #pragma once
 #include <cstddef>
 
@@ -161,3 +162,71 @@ inline constexpr u32 k_tile_queue = 0xFFFFEE48;
 inline constexpr u32 k_tile_queue_bytes = 512;
 inline qz::mem<u32>& TileQueuePtr() { return *at<qz::mem<u32>>(0xFFEE44); }
 inline qz::mem<u16>* TileQueue() { return at<qz::mem<u16>>(k_tile_queue); }
+
+// ---- Block-map collision -------------------------------------------------
+// Every block of a layer's map has a collision entry (the collision table
+// holds one 4-byte entry per 8-byte block) naming its shape and terrain code.
+struct BlockCollision {
+    qz::mem<s16> shape;    // +0 offset from the layer's shape base
+    qz::mem<u16> terrain;  // +2 terrain code
+};
+static_assert(sizeof(BlockCollision) == 4);
+
+// A block's shape: its solidity bits and, per pixel column, the first and
+// last solid row (a column with bottom -1 or top above 15 has none).
+struct BlockShape {
+    struct Column {
+        qz::mem<u8> top;     // unsigned
+        qz::mem<s8> bottom;  // signed
+    };
+    qz::mem<u16> solidity;  // +0
+    Column column[16];      // +2
+};
+static_assert(sizeof(BlockShape) == 34);
+
+// The scratch of one block-map move.
+inline qz::mem<u32>& BlockStepX() { return *at<qz::mem<u32>>(0xFFED90); }       // horizontal step routine
+inline qz::mem<u32>& BlockStepY() { return *at<qz::mem<u32>>(0xFFED94); }       // vertical step routine
+inline qz::mem<u16>& BlockTerrainCode() { return *at<qz::mem<u16>>(0xFFED98); } // of the block loaded last
+inline qz::mem<s16>& BlockMoveDx() { return *at<qz::mem<s16>>(0xFFED9A); }
+
+// The mover's and the walker's shared primitives, on a copy of the register
+// file in the position form: D4 = column : (X AND 15) x 2, D5 = row :
+// (Y AND 15), A3 the current cell, A0 the current block's shape, A6 the
+// layer. The steps move A3 and reload the block only while both the old and
+// the new column (row) lie inside the map.
+namespace blockmap {
+struct Regs {
+    u32 d[8];
+    u32 a[7];
+};
+inline constexpr u32 k_step_right = 0x011E4E, k_step_left = 0x011EDA, k_step_down = 0x011F66,
+                     k_step_up = 0x012004;
+// The cell pointer of pixel (X, Y), clamped into the map, with D4 and D5 in
+// the position form and the block there loaded.
+void enter(Regs& r, u16 x, u16 y);
+void load_block(Regs& r);
+void x_next(Regs& r);
+void x_prev(Regs& r);
+void y_next(Regs& r);
+void y_prev(Regs& r);
+// Whether the point is solid for the mask; D0.w = mask AND solidity.
+bool solid(Regs& r, u16 mask);
+// The point back in pixels (D4.w, D5.w), D0 = (Y AND 15) : row x 16 and
+// D3.w = the terrain code of the block loaded last.
+void result(Regs& r);
+}  // namespace blockmap
+
+// ---- Trigger lists -------------------------------------------------------
+// A section's position-keyed triggers as a sorted list of keys: a sentinel
+// at $FFF048, the keys in firing order from $FFF04C, then an end key.
+struct TriggerKey {
+    qz::mem<u16> position;
+    qz::mem<u16> offset;  // of the record from TriggerRecords, signed
+};
+static_assert(sizeof(TriggerKey) == 4);
+inline constexpr u32 k_trigger_sentinel = 0xFFFFF048, k_trigger_keys = 0xFFFFF04C;
+// The list holds 199 keys before TriggerCursor: 198 records and the end key.
+inline constexpr u16 k_trigger_records_max = 198;
+inline qz::mem<u32>& TriggerCursor() { return *at<qz::mem<u32>>(0xFFF368); }   // the next key
+inline qz::mem<u32>& TriggerRecords() { return *at<qz::mem<u32>>(0xFFF36C); }  // the first record
