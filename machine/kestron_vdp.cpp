@@ -189,7 +189,10 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
     ls.pmask = il ? 0x3FF : 0x1FF;
 
     const int list_size = h40(v) ? 80 : 64;
-    const std::uint32_t sat_base = (static_cast<std::uint32_t>(v->regs[5]) << 9) & 0xFFFF;
+    // The table's base as the chip takes it: bit 0 of register 5 is ignored
+    // in 40-cell mode, where the table is 1 KB aligned (as the cache is).
+    const std::uint32_t sat_base =
+        (static_cast<std::uint32_t>(v->regs[5] & (h40(v) ? 0x7E : 0x7F)) << 9) & 0xFFFF;
     auto chip_entry = [&](int i, int& y, int& size, int& link) {
         const std::uint8_t* e = v->sat_cache + 8 * i;
         y = ((e[0] << 8 | e[1]) & ls.pmask) - ls.voffset;

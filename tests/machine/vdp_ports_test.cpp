@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 
 #include "tests/machine/machine_fixture.h"
 
@@ -213,3 +214,25 @@ TEST_F(VdpPortsTest, StatusWordAfterVintWithDisplayOnAndOff)
 }
 
 }  // namespace
+
+// In 40-cell mode the sprite table sits on a 1 KB boundary: bit 0 of
+// register 5 is ignored for every field of an entry, not only for the
+// cached y, size and link.
+TEST(VdpSprites, TableBaseIgnoresRegisterFiveBitZeroIn40CellMode)
+{
+    auto v = std::make_unique<KVDP>();
+    kvdp_init(v.get());
+    v->regs[1] = 0x44;   // display on, mode 5
+    v->regs[12] = 0x81;  // 40 cells
+    v->regs[5] = 0x7F;
+    for (std::uint32_t a = 32; a < 64; a += 2) kvdp_store_vram_word(v.get(), a, 0x1111);  // tile 1: colour 1
+    const std::uint16_t entry[] = {128, 0x0000, 0x0001, 128 + 16};  // line 0, 8 x 8, last; tile 1 at x 16
+    for (int i = 0; i < 4; ++i) kvdp_store_vram_word(v.get(), 0xFC00 + 2 * i, entry[i]);
+    std::uint8_t out[512] = {};
+    const int width = kvdp_render_scanline(v.get(), 0, out);
+    ASSERT_GE(width, 320);
+    const int origin = width - 320;
+    EXPECT_EQ(out[origin + 15], 0);
+    for (int x = 16; x < 24; ++x) EXPECT_EQ(out[origin + x], 1) << x;
+    EXPECT_EQ(out[origin + 24], 0);
+}
