@@ -5,6 +5,8 @@
 // frame's worth of that part.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_setup.h"
+
 #include <cstring>
 
 #include "game/framework/framework.h"
@@ -24,12 +26,7 @@ constexpr u32 k_left = k_line_scroll_a, k_rows = k_raster_table_0;
 
 void power_on()
 {
-    qz_arena_init();
-    std::memset(qz_arena, 0, k_ram_size);
-    std::memset(qz_tags, 0, k_ram_size);
-    nm_power_on();
-    nm_set_render(0);
-    nm_set_play(0);
+    bench_power_on();
     vt::test::RomBuilder().install();
 }
 

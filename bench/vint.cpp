@@ -10,6 +10,8 @@
 // channels looked up in brightness tables.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_setup.h"
+
 #include <cstring>
 
 #include "game/framework/framework.h"
@@ -95,12 +97,7 @@ QZ_ROUTINE(0x00AEBC, VInt_BusyScroll, (u32 a0)) { hw::port_write16(a0, 0x8164); 
 
 static void BM_VIntFullPath(benchmark::State& state)
 {
-    qz_arena_init();
-    std::memset(qz_arena, 0, k_ram_size);
-    std::memset(qz_tags, 0, k_ram_size);
-    nm_power_on();
-    nm_set_render(0);
-    nm_set_play(0);
+    bench_power_on();
     vt::test::RomBuilder rom;
     rom.put32(0x000078, 0x007736);
     for (u32 ch = 0; ch < 3; ++ch)

@@ -4,6 +4,8 @@
 // ports into VRAM. The time per iteration is one frame's streaming.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_setup.h"
+
 #include <cstring>
 
 #include "game/video/video.h"
@@ -48,12 +50,7 @@ QZ_ROUTINE(0x00943E, Camera_TrackPlayersX, (u32* d0, u32* d1, u32* d2)) { (void)
 
 static void BM_DiagonalStreamingFrame(benchmark::State& state)
 {
-    qz_arena_init();
-    std::memset(qz_arena, 0, k_ram_size);
-    std::memset(qz_tags, 0, k_ram_size);
-    nm_power_on();
-    nm_set_render(0);
-    nm_set_play(0);
+    bench_power_on();
     vt::test::RomBuilder rom;
     plant_map(rom);
     rom.install();
