@@ -9,6 +9,7 @@
 
 #include "enhance/enh_check.h"
 #include "enhance/enh_report.h"
+#include "enhance/ws_check.h"
 #include "host/options.h"
 #include "runtime/export.h"
 
@@ -100,7 +101,7 @@ TEST_F(EnhReport, EveryObjectInOrder)
     enh_render_sample(250);
 
     EXPECT_EQ(enh_json(0),
-              "{\"gameplay_frames\": 9, \"sat_checks\": 8, \"sat_cache_mismatch\": 1, "
+              std::string("{\"gameplay_frames\": 9, \"sat_checks\": 8, \"sat_cache_mismatch\": 1, "
               "\"present\": {\"hz\": 144, \"frames\": 30, \"whole\": 10, \"interpolator\": true, \"sprites\": 5, "
               "\"sprites_matched\": 4, \"render_us_p99\": null, \"render_samples\": 0, \"scroll\": {"
               "\"1A02\": {\"frames\": 2, \"interpolated\": 1, \"static_frames\": 0}, "
@@ -111,8 +112,10 @@ TEST_F(EnhReport, EveryObjectInOrder)
               "\"edge_clamped_columns\": 12, \"centre_mismatch\": 3, \"host_sprites_checked\": 0, "
               "\"host_sprites_misplaced\": 0, \"host_shift_frames\": 6, "
               "\"screens\": {\"title\": \"4:3\", \"st\\\"1\": \"wide\"}, "
-              "\"screen_frames\": {\"title\": 1, \"st\\\"1\": 2}}, "
-              "\"sprites\": {\"line_drops\": 40, \"line_drop_frames\": 0, \"list_drops\": 0, "
+              "\"screen_frames\": {\"title\": 1, \"st\\\"1\": 2}, ") +
+                  ws_json_extra() +
+                  "}, "
+                  "\"sprites\": {\"line_drops\": 40, \"line_drop_frames\": 0, \"list_drops\": 0, "
               "\"list_drop_frames\": 0, \"x0_masked_lines\": 0, \"cover_frames\": 2}, "
               "\"audio\": {\"keyons_by_channel\": [3, 0, 0, 0, 0, 4], \"music_machine\": false, "
               "\"music_keyons_by_channel\": null, \"notes_lost\": 0, \"sfx_sent\": 7, \"sfx_started\": 0, "
