@@ -57,9 +57,7 @@ TEST_F(PlacementTest, PlacesAndStops)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        std::vector<u16> words = c.words;
-        words.push_back(probe);
-        ASSERT_TRUE(go(words).yielded());
+        const u32 end = go_probed(c.words);
         EXPECT_EQ(x(), c.x);
         EXPECT_EQ(y(), c.y);
         ASSERT_EQ(seen.size(), 1u);
@@ -67,7 +65,7 @@ TEST_F(PlacementTest, PlacesAndStops)
         if (c.d1 != ~0u) {
             EXPECT_EQ(seen[0].d[1], c.d1);
         }
-        EXPECT_EQ(seen[0].a[2], S + 2 * u32(words.size()));
+        EXPECT_EQ(seen[0].a[2], end);
         for (u32 f : k_motion_fields) {
             const bool stops = (f == 24 || f == 36) ? c.stop_x : c.stop_y;
             EXPECT_EQ(ram.get32(actor.motion + f), stops ? 0u : 0x11110000 + f) << "field +" << f;
