@@ -34,3 +34,7 @@ inline void motion_cruise_toward(u32 a3, std::size_t cruise, std::size_t target,
     const bool wrong = positive ? s32(v) < 0 : s32(v) > 0;
     motion_u32(a3, target) = wrong ? 0u - v : v;
 }
+
+// The tie-break of the player-target pick: each tie inverts it; 0 picks
+// player 1, anything else player 2.
+inline qz::mem<u8>& TargetTieToggle() { return *at<qz::mem<u8>>(0xFFF4EA); }

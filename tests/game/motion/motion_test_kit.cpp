@@ -44,4 +44,11 @@ Vm2Turn MotionTest::go(const std::vector<std::uint16_t>& words)
     return run_script(words);
 }
 
+std::uint32_t MotionTest::go_probed(std::vector<std::uint16_t> words)
+{
+    words.push_back(probe);
+    EXPECT_TRUE(go(words).yielded());
+    return k_script_rom + 2 * std::uint32_t(words.size());
+}
+
 }  // namespace vt::test

@@ -31,6 +31,9 @@ protected:
     // Plants the words followed by a Yield at k_script_rom and runs a turn
     // from there; the probes' registers land in `seen`.
     Vm2Turn go(const std::vector<std::uint16_t>& words);
+    // As go, with a probe after the words: the script address just past
+    // that probe, where the probe sees A2 when nothing branched.
+    std::uint32_t go_probed(std::vector<std::uint16_t> words);
 
     std::vector<Cpu> seen;
     std::uint32_t move_x = 0, move_y = 0;

@@ -55,16 +55,14 @@ TEST_F(MotionTest, SetsAndMoves)
         set_x(0x7FFF8000);
         set_y(0x12345678);
         ram.put16(actor.sprite + 56, c.attr);
-        std::vector<u16> words = c.words;
-        words.push_back(probe);
-        ASSERT_TRUE(go(words).yielded());
+        const u32 end = go_probed(c.words);
         EXPECT_EQ(x(), c.x);
         EXPECT_EQ(y(), c.y);
         ASSERT_EQ(seen.size(), 1u);
         if (c.d0 >= 0) {
             EXPECT_EQ(u16(seen[0].d[0]), c.d0);
         }
-        EXPECT_EQ(seen[0].a[2], S + 2 * u32(words.size()));
+        EXPECT_EQ(seen[0].a[2], end);
     }
 }
 
