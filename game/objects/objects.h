@@ -161,7 +161,8 @@ struct HitBox {
     qz::mem<s16> right;        // +22
     qz::mem<s16> bottom;       // +24
     qz::mem<u16> attacker;     // +26 owner id of the last actor that struck it
-    qz::mem<u8> unnamed_28[4];
+    qz::mem<u16> unnamed_28;
+    qz::mem<u16> energy;       // +30 the owner's energy at the last placement
     qz::mem<u16> damage;       // +32 damage taken, modulo 65,536
     qz::mem<u16> word_34;      // +34 the damage code's; cleared by a strike on every enemy
     qz::mem<u8> unnamed_36[10];

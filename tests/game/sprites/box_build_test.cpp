@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/objects/objects.h"
+#include "tests/game/sprites/box_kit.h"
 #include "tests/support/vm2_fixture.h"
 
 using namespace vt::test;
@@ -19,8 +20,8 @@ constexpr u32 S = k_script_rom;
 constexpr u16 k_set_attack = 0x377A, k_set_attack1 = 0x3784, k_clear_attack = 0x378E;
 constexpr u16 k_set_body = 0x381E, k_set_body1 = 0x3828, k_clear_body = 0x3832, k_body_id = 0x383C;
 
-// Pool block k: the actor uses blocks 0-3, the boxes come from 8 on.
-u32 block(int k) { return k_pool_first + 90 * u32(k); }
+// The actor uses pool blocks 0-3; boxes come from block 8 on.
+u32 block(int k) { return pool_block(k); }
 
 // A box-list entry without a hit routine, and one with a routine and its
 // parameter words.
@@ -45,11 +46,7 @@ protected:
     void SetUp() override
     {
         Vm2Test::SetUp();
-        // Both box lists empty.
-        for (u32 head : {k_player_box_head, k_enemy_box_head}) {
-            ram.put16(head, u16(head + 4)).put16(head + 2, 0);
-            ram.put16(head + 4, 0).put16(head + 6, u16(head));
-        }
+        empty_box_lists(ram);
         ram.put16(actor.obj + 86, 0x1234).put16(actor.obj + 88, 10);
         free_blocks(6);
     }
@@ -78,14 +75,7 @@ protected:
         in.a[0] = b;
         run(0x008C3C, in);
     }
-    // The handles of the player list, head to tail.
-    std::vector<u16> player_list() const
-    {
-        std::vector<u16> out;
-        for (u16 h = ram.get16(k_player_box_head); h != u16(k_player_box_tail); h = ram.get16(u32(s32(s16(h)))))
-            out.push_back(h);
-        return out;
-    }
+    std::vector<u16> player_list() const { return box_list(ram, k_player_box_head); }
 };
 
 }  // namespace
