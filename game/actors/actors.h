@@ -58,10 +58,12 @@ static_assert(offsetof(Vm2Obj, weight) == 24 && offsetof(Vm2Obj, vector) == 50 &
 
 // The actor's script state (A4).
 struct Vm2Block {
-    qz::mem<u16> unnamed_0;
-    qz::mem<u16> body_box_id;   // +2
-    qz::mem<u16> struck_test;   // +4
-    qz::mem<u8> unnamed_6[10];
+    qz::mem<u8> body_hold;      // +0 body boxes out of their lists while not 0
+    qz::mem<u8> attack_hold;    // +1 attack boxes strike nothing while not 0
+    qz::mem<u16> body_count;    // +2
+    qz::mem<u16> body_box[3];   // +4 handles, 0 = empty
+    qz::mem<u16> attack_count;  // +10
+    qz::mem<u16> attack_box[2]; // +12 handles, 0 = empty
     qz::mem<u16> player_target; // +16 low word of the tracked PlayerRec, 0 none
     qz::mem<u16> unnamed_18;
     qz::mem<u16> counter[3];    // +20
@@ -77,7 +79,8 @@ struct Vm2Block {
     qz::mem<u8> unnamed_72[18];
 };
 static_assert(sizeof(Vm2Block) == 90);
-static_assert(offsetof(Vm2Block, counter) == 20 && offsetof(Vm2Block, resume) == 42 &&
+static_assert(offsetof(Vm2Block, body_box) == 4 && offsetof(Vm2Block, attack_box) == 12 &&
+              offsetof(Vm2Block, counter) == 20 && offsetof(Vm2Block, resume) == 42 &&
               offsetof(Vm2Block, score) == 54 && offsetof(Vm2Block, coroutine) == 56);
 
 // A terrain probe box of the motion block.

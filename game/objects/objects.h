@@ -149,27 +149,33 @@ inline qz::mem<u32>& GlobalSpeed() { return *at<qz::mem<u32>>(0xFFDEBC); }
 struct HitBox {
     qz::mem<u16> next;         // +0  the next box, or the list's tail
     qz::mem<u16> prev;         // +2  the previous box, or the list's head
-    qz::mem<u16> own[6];       // +4  the box builders' data
+    qz::mem<u16> serial;       // +4  the owner's serial number when built
+    qz::mem<s16> kind;         // +6  0, 4: player list; 8, 12: enemy list
+    qz::mem<s16> off_left;     // +8  offsets from the owner, unflipped
+    qz::mem<s16> off_top;      // +10
+    qz::mem<s16> off_right;    // +12
+    qz::mem<s16> off_bottom;   // +14
     qz::mem<s16> id;           // +16 the owner id of the box's actor
     qz::mem<s16> left;         // +18
     qz::mem<s16> top;          // +20
     qz::mem<s16> right;        // +22
     qz::mem<s16> bottom;       // +24
     qz::mem<u16> attacker;     // +26 owner id of the last actor that struck it
-    qz::mem<u8> unnamed_28[4];
+    qz::mem<u16> unnamed_28;
+    qz::mem<u16> energy;       // +30 the owner's energy at the last placement
     qz::mem<u16> damage;       // +32 damage taken, modulo 65,536
     qz::mem<u16> word_34;      // +34 the damage code's; cleared by a strike on every enemy
     qz::mem<u8> unnamed_36[10];
     qz::mem<u16> owner;        // +46 handle of the owning object
     qz::mem<u32> hit_routine;  // +48 run when struck ($00082C: none)
-    qz::mem<u8> unnamed_52[8];
+    qz::mem<u16> params[4];    // +52 the hit routine's words (a list may run past +60)
     qz::mem<u8> struck;        // +60 bit 0: struck
     qz::mem<u8> flags_61;      // +61
     qz::mem<u8> unnamed_62[28];
 };
 static_assert(sizeof(HitBox) == 90);
 static_assert(offsetof(HitBox, id) == 16 && offsetof(HitBox, attacker) == 26 && offsetof(HitBox, damage) == 32 &&
-              offsetof(HitBox, owner) == 46 && offsetof(HitBox, struck) == 60);
+              offsetof(HitBox, owner) == 46 && offsetof(HitBox, params) == 52 && offsetof(HitBox, struck) == 60);
 
 // The two box lists, each between a head and a tail sentinel laid out like
 // a box's links: the head uses only next, the tail only prev, and the

@@ -1,9 +1,2 @@
 // Sprite and hit-box routines called by the game that are not written yet.
 #include "qz_routines.h"
-
-QZ_PLACEHOLDER(0x003798, Obj_SetAttackBoxes,
-               (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
-                u32* a2, u32 a4, u32 a6, qz::Flags* cc))
-QZ_PLACEHOLDER(0x00385A, Obj_SetBodyBoxes,
-               (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
-                u32* a2, u32 a4, u32 a6))
