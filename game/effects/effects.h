@@ -124,3 +124,21 @@ struct Vm4Turn {
     bool active = false;
 };
 inline Vm4Turn g_vm4_turn;
+
+// The amounts of the motion-axis operations, as 16.16 longs, from an 8.8
+// or whole-unit operand word w and the low word r of one random draw.
+// Every shift right is arithmetic (the floor).
+inline u32 vm4_delta88(u16 w) { return u32(s32(s16(w))) << 8; }
+// w whole units times a fraction in [-1/2, 1/2).
+inline u32 vm4_pos_jitter(u16 r, u16 w) { return u32(s32(s16(r)) * s32(s16(w))); }
+// The 8.8 amount w times a fraction in [-1/2, 1/2).
+inline u32 vm4_jitter(u16 r, u16 w) { return u32((s32(s16(r)) >> 4) * s32(s16(w)) >> 4); }
+// w times a fraction in [0, 1).
+inline u32 vm4_rand(u16 r, u16 w) { return u32(s32(r >> 4) * s32(s16(w)) >> 4); }
+// The base pushed the way of the random offset o: o + base when o >= 0,
+// o - base when o < 0; `signed_base` takes the base as added.
+inline u32 vm4_scatter(u32 base, u32 o, u32* signed_base)
+{
+    *signed_base = s32(o) < 0 ? 0u - base : base;
+    return o + *signed_base;
+}
