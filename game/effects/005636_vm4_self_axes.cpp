@@ -8,28 +8,13 @@
 
 namespace {
 
-constexpr u32 k_radius = offsetof(Vm4Obj, radius), k_heading = offsetof(Vm4Obj, heading),
-              k_x = offsetof(Vm4Obj, x), k_y = offsetof(Vm4Obj, y);
-constexpr u32 k_vel = 16, k_accel = 32;  // from an axis's position
+constexpr u32 k_radius = k_vm4_radius, k_heading = k_vm4_heading, k_x = k_vm4_x, k_y = k_vm4_y;
+constexpr u32 k_vel = k_vm4_vel, k_accel = k_vm4_accel;
 
-u16 take(u32* a4)
-{
-    const u16 w = vm4_word(*a4);
-    *a4 += 2;
-    return w;
-}
+u16 take(u32* a4) { return vm4_take(a4); }
 
-void add_long(u32 record, u32 offset, u32 amount)
-{
-    qz::mem<s32>& cell = vm4_cell<s32>(record, offset);
-    cell = s32(u32(cell.get()) + amount);
-}
-
-void add_whole(u32 record, u32 offset, u16 w)
-{
-    qz::mem<u16>& cell = vm4_cell<u16>(record, offset);
-    cell = u16(cell.get() + w);
-}
+void add_long(u32 record, u32 offset, u32 amount) { vm4_add_long(record, offset, amount); }
+void add_whole(u32 record, u32 offset, u16 w) { vm4_add_whole(record, offset, w); }
 
 u16 draw() { return u16(hc_Rand_Next()); }
 

@@ -7,40 +7,15 @@
 
 namespace {
 
-constexpr u32 k_radius = offsetof(Vm4Obj, radius), k_heading = offsetof(Vm4Obj, heading),
-              k_x = offsetof(Vm4Obj, x), k_y = offsetof(Vm4Obj, y);
-constexpr u32 k_vel = 16, k_accel = 32;  // from an axis's position
+constexpr u32 k_radius = k_vm4_radius, k_heading = k_vm4_heading, k_x = k_vm4_x, k_y = k_vm4_y;
+constexpr u32 k_vel = k_vm4_vel, k_accel = k_vm4_accel;
 
-u16 take(u32* a4)
-{
-    const u16 w = vm4_word(*a4);
-    *a4 += 2;
-    return w;
-}
+u16 take(u32* a4) { return vm4_take(a4); }
 
 u16 draw() { return u16(hc_Rand_Next()); }
 
-// A 32-bit ADD of `amount` to the long: X = C = the carry out, N, Z, V.
-qz::Flags add_long(u32 record, u32 offset, u32 amount)
-{
-    qz::mem<s32>& cell = vm4_cell<s32>(record, offset);
-    const u32 old = u32(cell.get()), sum = old + amount;
-    cell = s32(sum);
-    const bool carry = sum < old;
-    const bool overflow = ((~(old ^ amount) & (old ^ sum)) & 0x80000000u) != 0;
-    return qz::Flags{carry, (sum & 0x80000000u) != 0, sum == 0, overflow, carry};
-}
-
-// A 16-bit ADD to the high word of a position.
-qz::Flags add_whole(u32 record, u32 offset, u16 w)
-{
-    qz::mem<u16>& cell = vm4_cell<u16>(record, offset);
-    const u16 old = cell.get(), sum = u16(old + w);
-    cell = sum;
-    const bool carry = sum < old;
-    const bool overflow = ((~(old ^ w) & (old ^ sum)) & 0x8000) != 0;
-    return qz::Flags{carry, (sum & 0x8000) != 0, sum == 0, overflow, carry};
-}
+qz::Flags add_long(u32 record, u32 offset, u32 amount) { return vm4_add_long(record, offset, amount); }
+qz::Flags add_whole(u32 record, u32 offset, u16 w) { return vm4_add_whole(record, offset, w); }
 
 struct Added {
     u32 delta;

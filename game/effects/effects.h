@@ -142,3 +142,41 @@ inline u32 vm4_scatter(u32 base, u32 o, u32* signed_base)
     *signed_base = s32(o) < 0 ? 0u - base : base;
     return o + *signed_base;
 }
+
+// The motion axes by the offset of their position; an axis's velocity is
+// 16 bytes on, its acceleration 32.
+inline constexpr u32 k_vm4_radius = offsetof(Vm4Obj, radius), k_vm4_heading = offsetof(Vm4Obj, heading),
+                     k_vm4_x = offsetof(Vm4Obj, x), k_vm4_y = offsetof(Vm4Obj, y);
+inline constexpr u32 k_vm4_vel = 16, k_vm4_accel = 32;
+
+// The operand word at A4, which steps past it.
+inline u16 vm4_take(u32* a4)
+{
+    const u16 w = vm4_word(*a4);
+    *a4 += 2;
+    return w;
+}
+
+// A 32-bit ADD of `amount` to a long of a record: X = C = the carry out,
+// N, Z and V of the sum.
+inline qz::Flags vm4_add_long(u32 record, u32 offset, u32 amount)
+{
+    qz::mem<s32>& cell = vm4_cell<s32>(record, offset);
+    const u32 old = u32(cell.get()), sum = old + amount;
+    cell = s32(sum);
+    const bool carry = sum < old;
+    const bool overflow = ((~(old ^ amount) & (old ^ sum)) & 0x80000000u) != 0;
+    return qz::Flags{carry, (sum & 0x80000000u) != 0, sum == 0, overflow, carry};
+}
+
+// A 16-bit ADD to the high word (the whole part) of a long of a record;
+// the fraction is not touched.
+inline qz::Flags vm4_add_whole(u32 record, u32 offset, u16 w)
+{
+    qz::mem<u16>& cell = vm4_cell<u16>(record, offset);
+    const u16 old = cell.get(), sum = u16(old + w);
+    cell = sum;
+    const bool carry = sum < old;
+    const bool overflow = ((~(old ^ w) & (old ^ sum)) & 0x8000) != 0;
+    return qz::Flags{carry, (sum & 0x8000) != 0, sum == 0, overflow, carry};
+}
