@@ -6,7 +6,10 @@
 //   operation and "x_table" its ratio to one bare table dispatch (the jump
 //   loop of the runtime benchmark), measured in the same program;
 // - 20 effect objects, each spawning a child that kills itself in its first
-//   turn: the time per iteration is one such frame.
+//   turn: the time per iteration is one such frame;
+// - 100 moving effect objects, each turn a Move with a nonzero radius, one
+//   velocity Jitter and a Return: "per_turn" is the time per object turn
+//   and "x_loop" its ratio to a turn of the six-operation loop above.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,8 +32,10 @@ namespace {
 
 constexpr u32 k_loop_script = 0x060000;
 constexpr u32 k_spawn_script = 0x061000;
+constexpr u32 k_move_script = 0x062000;
 constexpr u16 k_skip_word = 0x53BE, k_set_resume_here = 0x53E0, k_return = 0x53F4, k_gosub = 0x53F6,
-              k_kill = 0x5406, k_spawn = 0x5606;
+              k_kill = 0x5406, k_spawn = 0x5606, k_move = 0x6286, k_jitter_vel_x = 0x5A12,
+              k_add_motion_radius = 0x5662;
 constexpr long k_ops_per_turn = 6;
 
 void rom_words(u32 address, std::initializer_list<u16> words)
@@ -59,6 +64,16 @@ u32 plant_spawn_script()
     rom_words(k_spawn_script, {k_set_resume_here});
     rom_words(loop, {k_spawn, 0, u16(child - (loop + 4)), 0, k_return});
     rom_words(child, {k_kill});
+    return loop;
+}
+
+// Each turn: one step of all axes, a jitter of the X velocity, the end.
+u32 plant_move_script()
+{
+    constexpr u32 loop = k_move_script + 16;
+    // A radius of 16 pixels, once, before the resume point.
+    rom_words(k_move_script, {k_add_motion_radius, 0x0010, 0, 0, 0, 0, 0, k_set_resume_here});
+    rom_words(loop, {k_move, k_jitter_vel_x, 0x0010, k_return});
     return loop;
 }
 
@@ -124,3 +139,38 @@ static void BM_Vm4SpawnKillFrame(benchmark::State& state)
     if (ObjPoolFreeCount() != k_pool_blocks - 20) state.SkipWithError("the children were not all freed");
 }
 BENCHMARK(BM_Vm4SpawnKillFrame)->Unit(benchmark::kMicrosecond);
+
+// The time per object turn of a list pass, best of 5 passes of 200 frames.
+template <class Setup>
+double ns_per_turn(int objects, Setup setup)
+{
+    using clock = std::chrono::steady_clock;
+    double best = 1e30;
+    for (int batch = 0; batch < 5; ++batch) {
+        setup();
+        const auto start = clock::now();
+        vt::test::on_fiber([] {
+            for (int f = 0; f < 200; ++f) qz::flow::call(k_run_list);
+        });
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count();
+        best = std::min(best, double(ns) / (200.0 * objects));
+    }
+    return best;
+}
+
+static void BM_Vm4MoveFrame(benchmark::State& state)
+{
+    constexpr int objects = 100;
+    const double loop_turn = ns_per_turn(objects, [] { set_up(objects, plant_loop_script()); });
+    set_up(objects, plant_move_script());
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    vt::test::on_fiber([&] {
+        for (auto _ : state) qz::flow::call(k_run_list);
+    });
+    const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count());
+    const double turns = double(state.iterations()) * objects;
+    state.counters["per_turn"] = ns / turns;
+    state.counters["x_loop"] = ns / turns / loop_turn;
+}
+BENCHMARK(BM_Vm4MoveFrame)->Unit(benchmark::kMicrosecond);

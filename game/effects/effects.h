@@ -124,3 +124,59 @@ struct Vm4Turn {
     bool active = false;
 };
 inline Vm4Turn g_vm4_turn;
+
+// The amounts of the motion-axis operations, as 16.16 longs, from an 8.8
+// or whole-unit operand word w and the low word r of one random draw.
+// Every shift right is arithmetic (the floor).
+inline u32 vm4_delta88(u16 w) { return u32(s32(s16(w))) << 8; }
+// w whole units times a fraction in [-1/2, 1/2).
+inline u32 vm4_pos_jitter(u16 r, u16 w) { return u32(s32(s16(r)) * s32(s16(w))); }
+// The 8.8 amount w times a fraction in [-1/2, 1/2).
+inline u32 vm4_jitter(u16 r, u16 w) { return u32((s32(s16(r)) >> 4) * s32(s16(w)) >> 4); }
+// w times a fraction in [0, 1).
+inline u32 vm4_rand(u16 r, u16 w) { return u32(s32(r >> 4) * s32(s16(w)) >> 4); }
+// The base pushed the way of the random offset o: o + base when o >= 0,
+// o - base when o < 0; `signed_base` takes the base as added.
+inline u32 vm4_scatter(u32 base, u32 o, u32* signed_base)
+{
+    *signed_base = s32(o) < 0 ? 0u - base : base;
+    return o + *signed_base;
+}
+
+// The motion axes by the offset of their position; an axis's velocity is
+// 16 bytes on, its acceleration 32.
+inline constexpr u32 k_vm4_radius = offsetof(Vm4Obj, radius), k_vm4_heading = offsetof(Vm4Obj, heading),
+                     k_vm4_x = offsetof(Vm4Obj, x), k_vm4_y = offsetof(Vm4Obj, y);
+inline constexpr u32 k_vm4_vel = 16, k_vm4_accel = 32;
+
+// The operand word at A4, which steps past it.
+inline u16 vm4_take(u32* a4)
+{
+    const u16 w = vm4_word(*a4);
+    *a4 += 2;
+    return w;
+}
+
+// A 32-bit ADD of `amount` to a long of a record: X = C = the carry out,
+// N, Z and V of the sum.
+inline qz::Flags vm4_add_long(u32 record, u32 offset, u32 amount)
+{
+    qz::mem<s32>& cell = vm4_cell<s32>(record, offset);
+    const u32 old = u32(cell.get()), sum = old + amount;
+    cell = s32(sum);
+    const bool carry = sum < old;
+    const bool overflow = ((~(old ^ amount) & (old ^ sum)) & 0x80000000u) != 0;
+    return qz::Flags{carry, (sum & 0x80000000u) != 0, sum == 0, overflow, carry};
+}
+
+// A 16-bit ADD to the high word (the whole part) of a long of a record;
+// the fraction is not touched.
+inline qz::Flags vm4_add_whole(u32 record, u32 offset, u16 w)
+{
+    qz::mem<u16>& cell = vm4_cell<u16>(record, offset);
+    const u16 old = cell.get(), sum = u16(old + w);
+    cell = sum;
+    const bool carry = sum < old;
+    const bool overflow = ((~(old ^ w) & (old ^ sum)) & 0x8000) != 0;
+    return qz::Flags{carry, (sum & 0x8000) != 0, sum == 0, overflow, carry};
+}
