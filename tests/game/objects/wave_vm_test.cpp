@@ -1,4 +1,4 @@
-// The wave interpreter: a wave's turn states (ended, capped, waiting,
+// The wave interpreter and its control operations: a wave's turn states (ended, capped, waiting,
 // running), waits counted in turns, loops, goto, gosub and return with the
 // stack's bounds, native calls and the random switch, run turn by turn on a
 // wave planted in the main list with its script in work RAM.
@@ -40,6 +40,13 @@ QZ_ROUTINE(0x00998E, Rand_Below, (u32* d0))
     *d0 = n == 0 ? 0 : g_pick % n;
 }
 
+int g_go_signs;
+QZ_ROUTINE(0x0093D2, HUD_ShowGoSignCb, (u32* d0))
+{
+    ++g_go_signs;
+    *d0 = 0;
+}
+
 QZ_ROUTINE(0x050A00, Test_WaveMark, (u32 a5)) { g_marks.push_back(a5); }
 QZ_ROUTINE(0x050A10, Test_WaveSkip, (u32* a5)) { *a5 += 2; }
 
@@ -53,6 +60,7 @@ protected:
         g_marks.clear();
         g_draws = 0;
         g_pick = 0;
+        g_go_signs = 0;
         free_list({blk(1), blk(2)});
         main_list({W});
         ram.put32(W, 0x006A14);
@@ -232,6 +240,67 @@ TEST_F(WaveVm, NineNestedGosubsComeBack)
     EXPECT_EQ(g_marks.size(), 1u);
     EXPECT_FALSE(alive());
     EXPECT_EQ(ram.get16(W + 52), std::uint16_t(W + 54));
+}
+
+TEST_F(WaveVm, CapsThenALongWaitEndOnTheSixtiethTurnAfter)
+{
+    script({0x6DD4, 3, 4, Wait, 0x03C0, End});
+    turn();
+    EXPECT_EQ(ram.get16(W + 18), 3);
+    EXPECT_EQ(ram.get16(W + 20), 4);
+    EXPECT_EQ(ram.get32(W + 46), 15360u);
+    EXPECT_EQ(turns_to_end(), 60);
+}
+
+TEST_F(WaveVm, WaitPopulationGoesOnOrRunsAgain)
+{
+    struct Case {
+        std::vector<std::uint16_t> op;
+        std::uint16_t population;
+        bool goes_on;
+    } cases[] = {
+        {{0x6EA4, 5}, 5, true}, {{0x6EA4, 5}, 6, false}, {{0x6ED2}, 0, true},
+        {{0x6ED2}, 1, false},   {{0x6EBA}, 6, true},     {{0x6EBE}, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.op[0] << " with " << c.population);
+        SetUp();
+        std::vector<std::uint16_t> s = c.op;
+        s.push_back(Yield);
+        script(s);
+        ram.put16(k_pop, c.population).put32(W + 46, 0xFFFFFF00);
+        turn();
+        EXPECT_EQ(ram.get32(W + 30), c.goes_on ? word(int(s.size())) : word(0));
+        if (!c.goes_on) {
+            EXPECT_EQ(ram.get32(W + 46), 0u);
+        }
+    }
+}
+
+TEST_F(WaveVm, SteeringOperations)
+{
+    constexpr std::uint32_t k_seq = 0xFFFFDFB0, k_lock = 0xFFFFDFC0, k_cam_x = 0xFFFFDFC4, k_cam_y = 0xFFFFDFC8;
+    ram.put16(k_seq, 7).put16(W + 12, 9).put16(W + 38, 100);
+    ram.put32(k_cam_x, 0x0123ABCD).put32(k_cam_y, 0x00400000);
+    // SetQuota 2, 3 to index 0; AddOriginX -16; EndOtherWaves twice; lock;
+    // GO sign; then the origin at the screen centre is read back by a
+    // second turn.
+    script({0x6DBC, 2, 3, 0, 0x6E18, 0xFFF0, 0x6EEC, 0x6EEC, 0x6E74, 0x6E9A, Yield, 0x6E22, Yield}, {3});
+    turn();
+    EXPECT_EQ(ram.get16(W + 14), 2);
+    EXPECT_EQ(ram.get16(W + 16), 3);
+    EXPECT_EQ(ram.get32(W + 22), word(0));
+    EXPECT_EQ(ram.get16(W + 12), 0);
+    EXPECT_EQ(ram.get16(W + 38), 84);
+    EXPECT_EQ(ram.get16(k_seq), 9);
+    EXPECT_EQ(ram.get16(k_gen), 9);
+    EXPECT_EQ(ram.get16(W + 10), 9);
+    EXPECT_EQ(ram.get32(k_lock), 0x01C30000u);
+    EXPECT_EQ(g_go_signs, 1);
+    turn();
+    EXPECT_TRUE(alive());
+    EXPECT_EQ(ram.get16(W + 38), 0x0123 + 160);
+    EXPECT_EQ(ram.get16(W + 40), 0x40 + 112);
 }
 
 using WaveVmDeath = WaveVm;
