@@ -27,12 +27,6 @@ std::uint32_t g_pick;
 
 }  // namespace
 
-QZ_ROUTINE(0x006F56, VM5_CloseGroup, (u16* d0, u32 a6))
-{
-    (void)a6;
-    *d0 = 0;
-}
-
 QZ_ROUTINE(0x00998E, Rand_Below, (u32* d0))
 {
     ++g_draws;
