@@ -31,6 +31,15 @@ void set_loop_b(u32* d0, u32* a0, u32* a5, u32 a6, u32 count)
     vm5_dispatch(a5, a0);
 }
 
+// The operand forms: the count from the word at A5.
+void set_counter(qz::mem<s16>& counter, u16* d0, u32* a0, u32* a5)
+{
+    *d0 = mem_read16(*a5);
+    *a5 += 2;
+    counter = s16(*d0);
+    vm5_dispatch(a5, a0);
+}
+
 // SUBQ #1 and BGT: the branch is taken when the count was above 1 as a
 // signed word (the overflow of $8000 - 1 fails the test too), so a count
 // of 0, or of $8000 and above, runs the body once; the counter ends at 0.
@@ -150,13 +159,7 @@ QZ_ROUTINE(0x006C76, Op5_SetLoopA6, (u32* d0, u32* a0, u32* a5, u32 a6)) { set_l
 QZ_ROUTINE(0x006C7A, Op5_SetLoopA7, (u32* d0, u32* a0, u32* a5, u32 a6)) { set_loop_a(d0, a0, a5, a6, 7); }
 QZ_ROUTINE(0x006C7E, Op5_SetLoopA8, (u32* d0, u32* a0, u32* a5, u32 a6)) { set_loop_a(d0, a0, a5, a6, 8); }
 
-QZ_ROUTINE(0x006C82, Op5_SetLoopA, (u16* d0, u32* a0, u32* a5, u32 a6))
-{
-    *d0 = mem_read16(*a5);
-    *a5 += 2;
-    wave(a6)->loop_a = s16(*d0);
-    vm5_dispatch(a5, a0);
-}
+QZ_ROUTINE(0x006C82, Op5_SetLoopA, (u16* d0, u32* a0, u32* a5, u32 a6)) { set_counter(wave(a6)->loop_a, d0, a0, a5); }
 
 QZ_ROUTINE(0x006CB0, Op5_LoopA, (u32* a0, u32* a5, u32 a6)) { loop_on(wave(a6)->loop_a, a0, a5); }
 
@@ -164,13 +167,7 @@ QZ_ROUTINE(0x006CC6, Op5_SetLoopB2, (u32* d0, u32* a0, u32* a5, u32 a6)) { set_l
 QZ_ROUTINE(0x006CCA, Op5_SetLoopB3, (u32* d0, u32* a0, u32* a5, u32 a6)) { set_loop_b(d0, a0, a5, a6, 3); }
 QZ_ROUTINE(0x006CD2, Op5_SetLoopB5, (u32* d0, u32* a0, u32* a5, u32 a6)) { set_loop_b(d0, a0, a5, a6, 5); }
 
-QZ_ROUTINE(0x006CE2, Op5_SetLoopB, (u16* d0, u32* a0, u32* a5, u32 a6))
-{
-    *d0 = mem_read16(*a5);
-    *a5 += 2;
-    wave(a6)->loop_b = s16(*d0);
-    vm5_dispatch(a5, a0);
-}
+QZ_ROUTINE(0x006CE2, Op5_SetLoopB, (u16* d0, u32* a0, u32* a5, u32 a6)) { set_counter(wave(a6)->loop_b, d0, a0, a5); }
 
 QZ_ROUTINE(0x006CE4, Op5_SetLoopB_Store, (u16 d0, u32* a0, u32* a5, u32 a6))
 {
