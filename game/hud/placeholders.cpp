@@ -9,3 +9,4 @@ QZ_PLACEHOLDER(0x01438C, TextMap_Run, (u32* d0, u32* d1, u32* d6, u32* d7, u32* 
 QZ_PLACEHOLDER(0x0144FC, TextMap_Upload,
                (u32* d0, u32* d1, u32* d2, u16* d3, u16* d4, u16* d5, u16* d6, u16* d7, u32* a0))
 QZ_PLACEHOLDER(0x0145BE, TextMap_LoadFont, (u16 d0, u32* a0, u32* a1, qz::Flags* cc))
+QZ_PLACEHOLDER(0x0093D2, HUD_ShowGoSignCb, (u32* d0))

@@ -195,3 +195,79 @@ inline qz::mem<u16>& SceneSpriteAttr() { return *at<qz::mem<u16>>(0xFFDFBE); }
 // The live population: the sum of the living actors' weights (their
 // Vm2Obj +24), unsigned; destruction never takes it below 0.
 inline qz::mem<u16>& Population() { return *at<qz::mem<u16>>(0xFFDFAA); }
+
+// --- enemy waves ---
+
+// A wave: a main-list object whose handler runs its script of opcode
+// words, one turn per frame. Waits count in 1/256 frame.
+struct Vm5Wave {
+    qz::mem<u32> handler;       // +0  the wave's turn
+    qz::mem<u16> prev;          // +4
+    qz::mem<u16> next;          // +6
+    qz::mem<u16> cleared;       // +8
+    qz::mem<s16> generation;    // +10 ends once below WaveGeneration
+    qz::mem<s16> spawn_count;   // +12 spawns since the last quota was set
+    qz::mem<s16> quota1;        // +14 one player
+    qz::mem<s16> quota2;        // +16 both players
+    qz::mem<s16> cap1;          // +18 population cap, one player
+    qz::mem<s16> cap2;          // +20 both players
+    qz::mem<u32> quota_script;  // +22 where the script goes at the quota
+    qz::mem<s16> loop_a;        // +26
+    qz::mem<s16> loop_b;        // +28
+    qz::mem<u32> position;      // +30 the next opcode word
+    qz::mem<u16> arg1;          // +34
+    qz::mem<u16> arg2;          // +36
+    qz::mem<u16> origin_x;      // +38 spawn origin, whole pixels
+    qz::mem<u16> origin_y;      // +40
+    qz::mem<s32> interval;      // +42 the wait set after every spawn
+    qz::mem<s32> wait;          // +46
+    qz::mem<u16> group;         // +50 the open spawn group's handle, 0 = none
+    qz::mem<u16> gosub_sp;      // +52 low word of the next free slot's address
+    qz::mem<u32> gosub[9];      // +54
+};
+static_assert(sizeof(Vm5Wave) == 90);
+inline constexpr u32 k_vm5_gosub_offset = 54;
+inline constexpr u32 k_vm5_run_object = 0x006A14;
+inline constexpr u32 k_vm5_default_quota_script = 0x0000939E;
+
+// One entry a spawn operation names: position, action id and spawner.
+struct SpawnEntry {
+    qz::mem<s16> x;        // +0
+    qz::mem<u16> y;        // +2 bit 15: screen-relative
+    qz::mem<u32> spawner;  // +4 top byte: the spawn action id
+};
+static_assert(sizeof(SpawnEntry) == 8);
+
+// A spawn group: members gathered for a reward once all are defeated.
+struct SpawnGroup {
+    qz::mem<s16> size;       // +0
+    qz::mem<s16> countdown;  // +2 defeats still needed for the reward
+    qz::mem<u16> reward;     // +4 spawn action number
+    qz::mem<s16> spawned;    // +6
+    qz::mem<s16> gone;       // +8
+    qz::mem<u32> deadline;   // +10 last FrameCount of the reward, 0 = none
+};
+
+inline qz::mem<u32>& Vm5YieldSP() { return *at<qz::mem<u32>>(0xFFDFA6); }
+inline qz::mem<s16>& WaveCount() { return *at<qz::mem<s16>>(0xFFDFAC); }
+inline qz::mem<s16>& WaveGeneration() { return *at<qz::mem<s16>>(0xFFDFAE); }
+inline qz::mem<s16>& WaveSequence() { return *at<qz::mem<s16>>(0xFFDFB0); }
+
+// Both players in the game: bit 0 of both player records' byte +37.
+inline bool both_players_present() { return (mem_read8(0xFFF675) & mem_read8(0xFFF6B5) & 1) != 0; }
+
+// The wave dispatch: the word at A5, sign-extended and taken to 24 bits,
+// names the next operation's routine; A5 steps past it.
+inline void vm5_dispatch(u32* a5, u32* a0)
+{
+    *a0 = u32(s32(s16(mem_read16(*a5)))) & 0xFFFFFF;
+    *a5 += 2;
+    qz::flow::jump(*a0);
+}
+
+// The target of the rel16 operand at `word`: its address plus its value.
+inline u32 vm5_rel(u32 word) { return word + u32(s32(s16(mem_read16(word)))); }
+
+// The end of every turn: A7 back where the turn started, so that the
+// routine's return leaves the handler from any depth.
+inline void vm5_end_turn() { qz::flow::set_stack_pointer(Vm5YieldSP()); }

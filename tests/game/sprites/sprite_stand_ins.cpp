@@ -111,3 +111,7 @@ void palette(u32 line, u32* a0, u32* a1, qz::Flags* cc)
 QZ_ROUTINE(0x00ABE6, Pal_LoadLine1, (u32* a0, u32* a1, qz::Flags* cc)) { palette(1, a0, a1, cc); }
 QZ_ROUTINE(0x00AC02, Pal_LoadLine2, (u32* a0, u32* a1, qz::Flags* cc)) { palette(2, a0, a1, cc); }
 QZ_ROUTINE(0x00AC1E, Pal_LoadLine3, (u32* a0, u32* a1, qz::Flags* cc)) { palette(3, a0, a1, cc); }
+
+// The destruction code linked in for the box tests tells a spawn group when
+// a member goes; no test here has groups.
+QZ_ROUTINE(0x006F9A, SpawnAction_GroupMemberGone, (u16 d1)) { (void)d1; }
