@@ -18,6 +18,7 @@
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
+#include "runtime/script_words.h"
 
 // The actor's object record (A6), one 90-byte pool block.
 struct Vm2Obj {
@@ -149,28 +150,17 @@ inline u16 vm2_word(u32 address) { return mem_read16(address); }
 inline u32 vm2_long(u32 address) { return mem_read32(address); }
 
 // The routine an operation word names.
-inline u32 vm2_target(u16 word) { return u32(s32(s16(word))) & 0xFFFFFF; }
+inline u32 vm2_target(u16 word) { return qz::script::target(word); }
 
 // The target of the relative offset at `offset_word`: counted from the
 // offset word itself.
-inline u32 vm2_rel(u32 offset_word) { return offset_word + u32(s32(s16(vm2_word(offset_word)))); }
+inline u32 vm2_rel(u32 offset_word) { return qz::script::rel(offset_word); }
 
 // Dispatch: the word at A2 is fetched, A2 steps past it and control goes to
 // the routine it names. The second form, for routines that bind A0, also
 // leaves that routine's address in A0.
-inline void vm2_dispatch(u32* a2)
-{
-    const u32 target = vm2_target(vm2_word(*a2));
-    *a2 += 2;
-    qz::flow::jump(target);
-}
-inline void vm2_dispatch(u32* a2, u32* a0)
-{
-    const u32 target = vm2_target(vm2_word(*a2));
-    *a2 += 2;
-    *a0 = target;
-    qz::flow::jump(target);
-}
+inline void vm2_dispatch(u32* a2) { qz::script::dispatch(a2); }
+inline void vm2_dispatch(u32* a2, u32* a0) { qz::script::dispatch(a2, a0); }
 
 // The branch convention, with A2 at the branch's offset word: taken, the
 // script goes on at the offset's target; not taken, at the word after it.

@@ -18,6 +18,7 @@
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
+#include "runtime/script_words.h"
 
 // An effect object, one 90-byte pool block in the main object list. Longs
 // are 16.16 fixed point unless said otherwise.
@@ -90,27 +91,16 @@ inline u16 vm4_word(u32 address) { return mem_read16(address); }
 inline u32 vm4_long(u32 address) { return mem_read32(address); }
 
 // The routine an operation word names.
-inline u32 vm4_target(u16 word) { return u32(s32(s16(word))) & 0xFFFFFF; }
+inline u32 vm4_target(u16 word) { return qz::script::target(word); }
 
 // The target of the relative offset at `offset_word`, counted from the
 // offset word itself.
-inline u32 vm4_rel(u32 offset_word) { return offset_word + u32(s32(s16(vm4_word(offset_word)))); }
+inline u32 vm4_rel(u32 offset_word) { return qz::script::rel(offset_word); }
 
 // Dispatch: the word at A4 is fetched, A4 steps past it and control goes to
 // the routine it names. The second form also leaves that address in A0.
-inline void vm4_dispatch(u32* a4)
-{
-    const u32 target = vm4_target(vm4_word(*a4));
-    *a4 += 2;
-    qz::flow::jump(target);
-}
-inline void vm4_dispatch(u32* a4, u32* a0)
-{
-    const u32 target = vm4_target(vm4_word(*a4));
-    *a4 += 2;
-    *a0 = target;
-    qz::flow::jump(target);
-}
+inline void vm4_dispatch(u32* a4) { qz::script::dispatch(a4); }
+inline void vm4_dispatch(u32* a4, u32* a0) { qz::script::dispatch(a4, a0); }
 
 // The turn in progress on the game fiber: the stack mark at which the
 // object list's call of the handler returns, and the object whose turn it

@@ -10,6 +10,7 @@
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
+#include "runtime/script_words.h"
 
 // One of the pool's 140 blocks. While free, +0 links to the next free
 // block; while owned, the layout is the owner's.
@@ -258,15 +259,10 @@ inline bool both_players_present() { return (mem_read8(0xFFF675) & mem_read8(0xF
 
 // The wave dispatch: the word at A5, sign-extended and taken to 24 bits,
 // names the next operation's routine; A5 steps past it.
-inline void vm5_dispatch(u32* a5, u32* a0)
-{
-    *a0 = u32(s32(s16(mem_read16(*a5)))) & 0xFFFFFF;
-    *a5 += 2;
-    qz::flow::jump(*a0);
-}
+inline void vm5_dispatch(u32* a5, u32* a0) { qz::script::dispatch(a5, a0); }
 
 // The target of the rel16 operand at `word`: its address plus its value.
-inline u32 vm5_rel(u32 word) { return word + u32(s32(s16(mem_read16(word)))); }
+inline u32 vm5_rel(u32 word) { return qz::script::rel(word); }
 
 // The end of every turn: A7 back where the turn started, so that the
 // routine's return leaves the handler from any depth.
