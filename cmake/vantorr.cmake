@@ -51,6 +51,14 @@ function(vt_game_parts placeholders_var headers_var)
   set(${headers_var} ${hs} PARENT_SCOPE)
 endfunction()
 
+# Test sources build at -O1 in the release build: their own code needs no
+# more, and it roughly halves what the optimiser spends on GoogleTest's
+# macros. The game units a test program compiles keep the build's flags, so
+# the release tests still run optimised routines.
+function(vt_quick_test_sources)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O1>")
+endfunction()
+
 # Links a test program with the support and core libraries and GoogleTest
 # and lists its tests in CTest one by one.
 function(vt_gtest_program name libs labels)
@@ -72,6 +80,7 @@ endfunction()
 function(vt_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ROUTINE_INCLUDES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  vt_quick_test_sources(${A_SOURCES})
   vt_routine_table(${name} SOURCES ${A_SOURCES} INCLUDES ${A_ROUTINE_INCLUDES})
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()
@@ -98,6 +107,7 @@ function(vt_add_game_test name)
   endforeach()
   vt_game_parts(placeholders headers)
   add_executable(${name} ${A_SOURCES} ${units})
+  vt_quick_test_sources(${A_SOURCES})
   vt_routine_table(${name} SOURCES ${units} ${placeholders} ${A_SOURCES} INCLUDES ${headers})
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()

@@ -45,8 +45,10 @@ void* operator new(std::size_t n)
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Kept out of line: inlined into a new-expression, the malloc/free pair
+// reads to gcc as a mismatched allocation.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 // Native code that ends the turn from where it is.
 QZ_ROUTINE(0x000108, T_NativeYield, ()) { qz::flow::jump(0x000822); }
