@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "bench/bench_setup.h"
 #include "bench/runtime/table_loop.h"
 #include "game/effects/effects.h"
 #include "game/objects/objects.h"
@@ -38,22 +39,13 @@ constexpr u16 k_skip_word = 0x53BE, k_set_resume_here = 0x53E0, k_return = 0x53F
               k_add_motion_radius = 0x5662;
 constexpr long k_ops_per_turn = 6;
 
-void rom_words(u32 address, std::initializer_list<u16> words)
-{
-    for (u16 w : words) {
-        g_rom[address] = u8(w >> 8);
-        g_rom[address + 1] = u8(w);
-        address += 2;
-    }
-}
-
 // The per-frame loop (after its resume point) and its subroutine.
 u32 plant_loop_script()
 {
     constexpr u32 loop = k_loop_script + 2, sub = loop + 14;
-    rom_words(k_loop_script, {k_set_resume_here});
-    rom_words(loop, {k_skip_word, 0, k_skip_word, 0, k_gosub, u16(sub - (loop + 10)), k_return});
-    rom_words(sub, {k_skip_word, 0, k_return});
+    bench_rom_words(k_loop_script, {k_set_resume_here});
+    bench_rom_words(loop, {k_skip_word, 0, k_skip_word, 0, k_gosub, u16(sub - (loop + 10)), k_return});
+    bench_rom_words(sub, {k_skip_word, 0, k_return});
     return loop;
 }
 
@@ -61,9 +53,9 @@ u32 plant_loop_script()
 u32 plant_spawn_script()
 {
     constexpr u32 loop = k_spawn_script + 2, child = loop + 10;
-    rom_words(k_spawn_script, {k_set_resume_here});
-    rom_words(loop, {k_spawn, 0, u16(child - (loop + 4)), 0, k_return});
-    rom_words(child, {k_kill});
+    bench_rom_words(k_spawn_script, {k_set_resume_here});
+    bench_rom_words(loop, {k_spawn, 0, u16(child - (loop + 4)), 0, k_return});
+    bench_rom_words(child, {k_kill});
     return loop;
 }
 
@@ -72,8 +64,8 @@ u32 plant_move_script()
 {
     constexpr u32 loop = k_move_script + 16;
     // A radius of 16 pixels, once, before the resume point.
-    rom_words(k_move_script, {k_add_motion_radius, 0x0010, 0, 0, 0, 0, 0, k_set_resume_here});
-    rom_words(loop, {k_move, k_jitter_vel_x, 0x0010, k_return});
+    bench_rom_words(k_move_script, {k_add_motion_radius, 0x0010, 0, 0, 0, 0, 0, k_set_resume_here});
+    bench_rom_words(loop, {k_move, k_jitter_vel_x, 0x0010, k_return});
     return loop;
 }
 
@@ -81,11 +73,7 @@ u32 plant_move_script()
 // effect objects resuming at `script`.
 void set_up(int objects, u32 script)
 {
-    qz_arena_init();
-    std::memset(qz_arena, 0, k_ram_size);
-    std::memset(qz_tags, 0, k_ram_size);
-    qz::flow::install(qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, nullptr, nullptr});
-    qz::flow::g_regs.a7 = 0x00FFFE00;
+    bench_bare_ram();
     hc_ObjPool_Init(k_pool_blocks, k_pool_first);
     hc_Obj_InitList();
     for (int i = 0; i < objects; ++i) {
@@ -93,20 +81,6 @@ void set_up(int objects, u32 script)
         hc_Obj_New(&d0, &a0, &a1, &a6);
         VM4_FIELD(a6, resume) = script;
     }
-}
-
-// One bare table dispatch, best of 20 batches, as the machine is shared.
-double table_ns_per_dispatch()
-{
-    using clock = std::chrono::steady_clock;
-    double best = 1e30;
-    for (int batch = 0; batch < 20; ++batch) {
-        const auto start = clock::now();
-        vt::test::on_fiber([] { bench_table_loop(100000); });
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count();
-        best = std::min(best, double(ns) / 100000.0);
-    }
-    return best;
 }
 
 constexpr u32 k_run_list = 0x0087B6;
@@ -126,7 +100,7 @@ static void BM_Vm4LoopFrame(benchmark::State& state)
     const double ops = double(state.iterations()) * objects * k_ops_per_turn;
     state.SetItemsProcessed(std::int64_t(ops));
     state.counters["per_op"] = ns / ops;
-    state.counters["x_table"] = ns / ops / table_ns_per_dispatch();
+    state.counters["x_table"] = ns / ops / bench_table_ns_per_dispatch();
 }
 BENCHMARK(BM_Vm4LoopFrame)->Unit(benchmark::kMicrosecond);
 

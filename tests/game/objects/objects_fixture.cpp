@@ -25,9 +25,14 @@ void job_entered()
 
 }  // namespace
 
+int g_rand_draws;
+std::uint32_t g_rand_pick;
+
 void ObjTest::SetUp()
 {
     GameTest::SetUp();
+    g_rand_draws = 0;
+    g_rand_pick = 0;
     g_jobs.clear();
     g_actions.clear();
 }
@@ -105,7 +110,51 @@ std::vector<std::uint32_t> ObjTest::objects_run()
     return out;
 }
 
+void WaveTest::SetUp()
+{
+    ObjTest::SetUp();
+    free_list({blk(1), blk(2)});
+    main_list({k_wave});
+    const std::uint32_t w = k_wave;
+    ram.put32(w, 0x006A14).put16(w + 10, 1);
+    ram.put16(w + 14, 0x7FFF).put16(w + 16, 0x7FFF).put16(w + 18, 0x7FFF).put16(w + 20, 0x7FFF);
+    ram.put32(w + 22, k_wave_quota_script).put32(w + 30, k_wave_script).put32(w + 46, 0);
+    ram.put16(w + 50, 0).put16(w + 52, std::uint16_t(w + 54));
+    ram.put16(0xFFFFDFAE, 1).put16(0xFFFFDFAC, 1).put16(0xFFFFDFAA, 0).put32(0xFFFFDEBC, 256);
+}
+
+void WaveTest::script(std::vector<std::uint16_t> words, std::vector<int> rel_at)
+{
+    for (int i : rel_at) words[std::size_t(i)] = std::uint16_t(2 * (words[std::size_t(i)] - i));
+    for (std::size_t i = 0; i < words.size(); ++i) ram.put16(word(int(i)), words[i]);
+}
+
+void WaveTest::turn()
+{
+    Cpu in;
+    in.a[6] = k_wave;
+    const RunResult r = run_routine(0x006A14, in);
+    ASSERT_EQ(r.end, End::returned);
+    ASSERT_EQ(r.cpu.a[7], k_test_stack);
+}
+
+int WaveTest::turns_to_end(int limit)
+{
+    for (int n = 1; n <= limit; ++n) {
+        turn();
+        if (!alive()) return n;
+    }
+    return -1;
+}
+
 }  // namespace vt::test
 
 QZ_ROUTINE(0x050000, T_Job, ()) { vt::test::job_entered(); }
 QZ_ROUTINE(0x050100, T_JobOther, ()) { vt::test::job_entered(); }
+
+QZ_ROUTINE(0x00998E, Rand_Below, (u32* d0))
+{
+    ++vt::test::g_rand_draws;
+    const std::uint32_t n = *d0 & 0xFFFF;
+    *d0 = n == 0 ? 0 : vt::test::g_rand_pick % n;
+}

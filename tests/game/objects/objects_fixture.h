@@ -23,6 +23,11 @@ inline constexpr std::uint32_t k_vint_lock = 0xFFFFF6FC;
 // was entered with, then runs the action given to its object, if any.
 inline constexpr std::uint32_t k_job = 0x050000, k_job_other = 0x050100;
 
+// The random draw's stand-in: each call counts a draw and answers
+// g_rand_pick modulo its bound (0 for a bound of 0). Reset by ObjTest.
+extern int g_rand_draws;
+extern std::uint32_t g_rand_pick;
+
 struct JobEntry {
     std::uint32_t d[8];
     std::uint32_t a[7];
@@ -56,6 +61,27 @@ protected:
     const std::vector<JobEntry>& jobs();
     // The A6 of each handler call, in order.
     std::vector<std::uint32_t> objects_run();
+};
+
+// A wave run turn by turn: block 0 in the main list (blocks 1 and 2 free),
+// its script at k_wave_script in work RAM, generation 1 of 1, no caps or
+// quotas, its quota script at k_wave_quota_script, no wait, an empty gosub
+// stack; one wave counted, no population and GlobalSpeed 256.
+inline constexpr std::uint32_t k_wave = blk(0), k_wave_script = 0xFFFF0100, k_wave_quota_script = 0xFFFF0180;
+
+class WaveTest : public ObjTest {
+protected:
+    void SetUp() override;
+
+    // The script's words from k_wave_script; a rel16 is written as the
+    // target's index among them, turned into an offset from its own word.
+    void script(std::vector<std::uint16_t> words, std::vector<int> rel_at = {});
+    std::uint32_t word(int i) { return k_wave_script + 2 * std::uint32_t(i); }
+    // One turn of the wave, which must return with A7 back.
+    void turn();
+    bool alive() { return list_of(k_head, k_tail) == std::vector<std::uint32_t>{k_wave}; }
+    // Turns until the wave ends (at most `limit`; -1 if it does not).
+    int turns_to_end(int limit = 200);
 };
 
 }  // namespace vt::test

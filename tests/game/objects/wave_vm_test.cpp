@@ -13,8 +13,8 @@ using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t W = blk(0), k_script = 0xFFFF0100;
-constexpr std::uint32_t k_pop = 0xFFFFDFAA, k_count = 0xFFFFDFAC, k_gen = 0xFFFFDFAE, k_speed = 0xFFFFDEBC;
+constexpr std::uint32_t W = k_wave;
+constexpr std::uint32_t k_pop = 0xFFFFDFAA, k_count = 0xFFFFDFAC, k_gen = 0xFFFFDFAE;
 constexpr std::uint16_t Yield = 0x6A68, End = 0x6A72, Wait = 0x6AC4, WaitRandom = 0x6AD0, SetLoopA0 = 0x6C62,
                         SetLoopA3 = 0x6C6A, SetLoopA = 0x6C82, LoopA = 0x6CB0, SetLoopB2 = 0x6CC6, LoopB = 0x6D10,
                         CallNative = 0x6D22, Gosub = 0x6D2A, Return = 0x6D3A, RandomSwitch = 0x6D4A, Goto = 0x6D54;
@@ -22,17 +22,8 @@ constexpr std::uint32_t k_mark = 0x050A00, k_skip = 0x050A10;
 constexpr std::uint16_t k_hi = 0x0005;  // the native routines' high word
 
 std::vector<std::uint32_t> g_marks;  // A5 at each mark call
-int g_draws;
-std::uint32_t g_pick;
 
 }  // namespace
-
-QZ_ROUTINE(0x00998E, Rand_Below, (u32* d0))
-{
-    ++g_draws;
-    const std::uint32_t n = *d0 & 0xFFFF;
-    *d0 = n == 0 ? 0 : g_pick % n;
-}
 
 int g_go_signs;
 QZ_ROUTINE(0x0093D2, HUD_ShowGoSignCb, (u32* d0))
@@ -46,48 +37,14 @@ QZ_ROUTINE(0x050A10, Test_WaveSkip, (u32* a5)) { *a5 += 2; }
 
 namespace {
 
-class WaveVm : public ObjTest {
+class WaveVm : public WaveTest {
 protected:
     void SetUp() override
     {
-        ObjTest::SetUp();
+        WaveTest::SetUp();
         g_marks.clear();
-        g_draws = 0;
-        g_pick = 0;
         g_go_signs = 0;
-        free_list({blk(1), blk(2)});
-        main_list({W});
-        ram.put32(W, 0x006A14);
-        ram.put16(W + 10, 1).put16(W + 18, 0x7FFF).put16(W + 20, 0x7FFF);
-        ram.put32(W + 30, k_script).put32(W + 46, 0).put16(W + 50, 0).put16(W + 52, std::uint16_t(W + 54));
-        ram.put16(k_gen, 1).put16(k_count, 1).put16(k_pop, 0).put32(k_speed, 256);
     }
-    // The script's words from k_script; a rel16 is written as the target's
-    // index among them, turned into an offset from its own word.
-    void script(std::vector<std::uint16_t> words, std::vector<int> rel_at = {})
-    {
-        for (int i : rel_at) words[i] = std::uint16_t(2 * (words[i] - i));
-        for (std::size_t i = 0; i < words.size(); ++i) ram.put16(k_script + 2 * std::uint32_t(i), words[i]);
-    }
-    void turn()
-    {
-        Cpu in;
-        in.a[6] = W;
-        const RunResult r = run_routine(0x006A14, in);
-        ASSERT_EQ(r.end, End::returned);
-        ASSERT_EQ(r.cpu.a[7], k_test_stack);
-    }
-    bool alive() { return list_of(k_head, k_tail) == std::vector<std::uint32_t>{W}; }
-    // Turns until the wave ends (at most `limit`).
-    int turns_to_end(int limit = 200)
-    {
-        for (int n = 1; n <= limit; ++n) {
-            turn();
-            if (!alive()) return n;
-        }
-        return -1;
-    }
-    std::uint32_t word(int i) { return k_script + 2 * std::uint32_t(i); }
 };
 
 TEST_F(WaveVm, OldGenerationEndsFirstEvenCappedOrWaiting)
@@ -158,10 +115,10 @@ TEST_F(WaveVm, WaitRandomDrawsOnceAlsoFromNothing)
     for (std::uint16_t r : {0, 5}) {
         SCOPED_TRACE(r);
         SetUp();
-        g_pick = 3;
+        g_rand_pick = 3;
         script({WaitRandom, r, 2, Yield});
         turn();
-        EXPECT_EQ(g_draws, 1);
+        EXPECT_EQ(g_rand_draws, 1);
         EXPECT_EQ(ram.get32(W + 46), r == 0 ? 32u : 16u * 3 + 32);
     }
 }
@@ -211,10 +168,10 @@ TEST_F(WaveVm, GotoGosubReturnAndNativeCallTargets)
 
 TEST_F(WaveVm, RandomSwitchDrawsOnceAndTakesItsEntry)
 {
-    g_pick = 1;
+    g_rand_pick = 1;
     script({RandomSwitch, 2, 4, 8, CallNative, std::uint16_t(k_hi), std::uint16_t(k_mark), Yield, Yield}, {2, 3});
     turn();
-    EXPECT_EQ(g_draws, 1);
+    EXPECT_EQ(g_rand_draws, 1);
     EXPECT_EQ(ram.get32(W + 30), word(9));
     EXPECT_TRUE(g_marks.empty());
 }
