@@ -3,6 +3,7 @@
 // cycles, and the copyright text. Each sets up, spawns one director actor
 // whose script in the ROM calls the steps below, and enters the loop that
 // Start may skip from its 31st frame on.
+#include "game/framework/framework.h"
 #include "qz_routines.h"
 #include "runtime/bridge.h"
 #include "runtime/flow.h"
@@ -10,48 +11,27 @@
 #include "game/video/video.h"
 #include "game/world/world.h"
 
-// The steps the scene routines share: the plain set-up from the descriptor,
-// the job script up to its first yield, a director spawned at the position
-// the set-up left in D4, D5, and the jump into a scene loop. A scene routine
-// takes no registers as such; these steps work on the register file as the
-// scene's caller left it, so that what one step leaves reaches the next.
-namespace scene_steps {
+// The steps every scene routine shares (declared in framework.h).
 
-struct Regs {
-    u32 d[8];
-    u32 a[7];
-};
-
-inline Regs load()
+SceneRegs scene_load()
 {
-    Regs r;
+    SceneRegs r;
     for (int i = 0; i < 8; ++i) r.d[i] = qz::flow::g_regs.d[i];
     for (int i = 0; i < 7; ++i) r.a[i] = qz::flow::g_regs.a[i];
     return r;
 }
 
-inline void store(const Regs& r)
+void scene_store(const SceneRegs& r)
 {
     for (int i = 0; i < 8; ++i) qz::flow::g_regs.d[i] = r.d[i];
     for (int i = 0; i < 7; ++i) qz::flow::g_regs.a[i] = r.a[i];
 }
 
-// A word register view: the low word changes, the high word stays.
-struct Low {
-    explicit Low(u32& r) : reg(r), v(u16(r)) {}
-    ~Low() { reg = (reg & 0xFFFF0000u) | v; }
-    u16* operator&() { return &v; }
-    u32& reg;
-    u16 v;
-};
-
-// Scene set-up from the descriptor, then the job script up to its first
-// yield.
-inline void setup(Regs& r, u32 desc, u32 job)
+void scene_setup(SceneRegs& r, u32 desc, u32 job)
 {
     r.a[6] = desc;
     {
-        Low d1(r.d[1]);
+        LowWord d1(r.d[1]);
         Scene_InitPlain(&r.d[0], &d1, &r.a[4], &r.a[6]);
     }
     r.a[6] = job;
@@ -60,27 +40,46 @@ inline void setup(Regs& r, u32 desc, u32 job)
             &r.a[3], &r.a[4], &r.a[5], &r.a[6], &cc);
 }
 
-// A director spawned by a spawn routine of the Obj_SpawnEnemy binding.
-using SpawnFn = void (*)(u32*, u16*, u16, u16, u32*, u32*, u32*, u32*, u32*, u32*, u32*);
-inline void spawn(Regs& r, SpawnFn fn)
+void scene_spawn(SceneRegs& r, SceneSpawnFn fn)
 {
-    Low d1(r.d[1]);
+    LowWord d1(r.d[1]);
     fn(&r.d[0], &d1, u16(r.d[4]), u16(r.d[5]), &r.d[7], &r.a[0], &r.a[2], &r.a[3], &r.a[4], &r.a[5], &r.a[6]);
 }
 
-// The scene goes on in a loop in place of its routine.
-inline void enter_loop(const Regs& r, u32 loop)
+void scene_font(SceneRegs& r, u16 tile)
 {
-    store(r);
+    r.d[0] = (r.d[0] & 0xFFFF0000u) | tile;
+    qz::Flags cc = qz::bridge::flags_from_sr();
+    TextMap_LoadFont(u16(r.d[0]), &r.a[0], &r.a[1], &cc);
+}
+
+void scene_enter_loop(const SceneRegs& r, u32 loop)
+{
+    scene_store(r);
     qz::flow::jump(loop);
 }
 
-}  // namespace scene_steps
+void scene_plain(u32 desc, u32 job, SceneSpawnFn director, u32 loop)
+{
+    SceneRegs r = scene_load();
+    scene_setup(r, desc, job);
+    scene_spawn(r, director);
+    scene_enter_loop(r, loop);
+}
+
+void scene_spawn_actor(u32 script, bool boss, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2,
+                       u32* a3, u32* a4, u32* a5, u32* a6)
+{
+    *a2 = script;
+    if (boss)
+        hc_Obj_SpawnBoss(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6);
+    else
+        hc_Obj_SpawnEnemy(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6);
+}
+
+void scene_script_at(u32 address) { qz::flow::jump_script(0x0007FE, address); }
 
 namespace {
-
-constexpr u32 k_loop_delayed = 0x047C64;
-constexpr u32 k_vm2_enter = 0x0007FE;
 
 // Colour words of a source palette line.
 qz::mem<u16>* line(int n) { return PalSource() + 16 * n; }
@@ -96,17 +95,13 @@ constexpr s16 k_cycle_last = 109;    // beyond: back to the first position
 
 QZ_ROUTINE(0x049DA6, OrvexLogo_Run, ())
 {
-    scene_steps::Regs r = scene_steps::load();
-    scene_steps::setup(r, 0x049CCA, 0x049D08);
-    scene_steps::spawn(r, OrvexLogo_SpawnCycler);
-    scene_steps::enter_loop(r, k_loop_delayed);
+    scene_plain(0x049CCA, 0x049D08, OrvexLogo_SpawnCycler, k_loop_skippable_delayed);
 }
 
 QZ_ROUTINE(0x049DC2, OrvexLogo_SpawnCycler,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    *a2 = 0x049DCE;
-    hc_Obj_SpawnEnemy(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6);
+    scene_spawn_actor(0x049DCE, false, d0, d1, d4, d5, d7, a0, a2, a3, a4, a5, a6);
 }
 
 // Colours 8-15 of line 0 move one place up, colour 15 coming round to 8.
@@ -125,20 +120,19 @@ QZ_ROUTINE(0x049DEC, OrvexLogo_RotatePalette, (u16* d0, u32* d7))
 
 QZ_ROUTINE(0x049E06, TindralLogo_Run, ())
 {
-    scene_steps::Regs r = scene_steps::load();
-    scene_steps::setup(r, 0x049CEE, 0x049D68);
+    SceneRegs r = scene_load();
+    scene_setup(r, 0x049CEE, 0x049D68);
     r.a[0] = k_tindral_palette;
     qz::Flags cc = qz::bridge::flags_from_sr();
     Pal_LoadLine3(&r.a[0], &r.a[1], &cc);
-    scene_steps::spawn(r, TindralLogo_Spawn);
-    scene_steps::enter_loop(r, k_loop_delayed);
+    scene_spawn(r, TindralLogo_Spawn);
+    scene_enter_loop(r, k_loop_skippable_delayed);
 }
 
 QZ_ROUTINE(0x049E2E, TindralLogo_Spawn,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    *a2 = 0x049E3A;
-    hc_Obj_SpawnEnemy(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6);
+    scene_spawn_actor(0x049E3A, false, d0, d1, d4, d5, d7, a0, a2, a3, a4, a5, a6);
 }
 
 // The picture moves up as the actor moves down.
@@ -174,20 +168,17 @@ QZ_ROUTINE(0x049EA4, TindralLogo_CycleColours, (u32* d0, u32* d7, u32* a1, u32 a
 
 QZ_ROUTINE(0x049F62, Copyright_Run, ())
 {
-    scene_steps::Regs r = scene_steps::load();
-    scene_steps::setup(r, 0x049CDC, 0x049D38);
-    r.d[0] = (r.d[0] & 0xFFFF0000u) | 0xE4E8;
-    qz::Flags cc = qz::bridge::flags_from_sr();
-    TextMap_LoadFont(u16(r.d[0]), &r.a[0], &r.a[1], &cc);
-    scene_steps::spawn(r, Copyright_SpawnText);
-    scene_steps::enter_loop(r, k_loop_delayed);
+    SceneRegs r = scene_load();
+    scene_setup(r, 0x049CDC, 0x049D38);
+    scene_font(r, 0xE4E8);
+    scene_spawn(r, Copyright_SpawnText);
+    scene_enter_loop(r, k_loop_skippable_delayed);
 }
 
 QZ_ROUTINE(0x049F88, Copyright_SpawnText,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    *a2 = 0x049F94;
-    hc_Obj_SpawnBoss(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6);
+    scene_spawn_actor(0x049F94, true, d0, d1, d4, d5, d7, a0, a2, a3, a4, a5, a6);
 }
 
 // Writes the copyright text into the text map, uploads it and goes on in
@@ -200,8 +191,8 @@ QZ_ROUTINE(0x049FA0, Copyright_DrawText,
     *a0 = 0x049FB8;
     TextMap_Run(d0, d1, d6, d7, a0);
     {
-        scene_steps::Low w3(*d3), w4(*d4), w5(*d5), w6(*d6), w7(*d7);
+        LowWord w3(*d3), w4(*d4), w5(*d5), w6(*d6), w7(*d7);
         TextMap_Upload(d0, d1, d2, &w3, &w4, &w5, &w6, &w7, a0);
     }
-    qz::flow::jump_script(k_vm2_enter, 0x049FB6);
+    scene_script_at(0x049FB6);
 }

@@ -145,3 +145,74 @@ inline void fw_clear_work_ram()
 {
     for (u32 a = 0xFF0000; a < 0x1000000; a += 4) *at<qz::mem<u32>>(a) = 0;
 }
+
+// The steps the scene routines share (written once, with the logo scenes):
+// the plain set-up from the descriptor, the job script up to its first
+// yield, directors spawned at the position the set-up left in D4, D5, and
+// the jump into a scene loop. A scene routine takes no registers as such;
+// these steps work on a copy of the register file as the scene's caller
+// left it, so that what one step leaves reaches the next.
+struct SceneRegs {
+    u32 d[8];
+    u32 a[7];
+};
+SceneRegs scene_load();
+void scene_store(const SceneRegs& r);
+void scene_setup(SceneRegs& r, u32 desc, u32 job);
+// A spawn routine of the Obj_SpawnEnemy binding.
+using SceneSpawnFn = void (*)(u32*, u16*, u16, u16, u32*, u32*, u32*, u32*, u32*, u32*, u32*);
+void scene_spawn(SceneRegs& r, SceneSpawnFn fn);
+// The text font at a tile word (D0's low word), for the scene's text map.
+void scene_font(SceneRegs& r, u16 tile);
+// The scene goes on in a loop in place of its routine.
+void scene_enter_loop(const SceneRegs& r, u32 loop);
+// A scene of the plain shape: set-up, job, one director, loop.
+void scene_plain(u32 desc, u32 job, SceneSpawnFn director, u32 loop);
+// The body of a spawn routine: the actor runs the script at A2 (owner id
+// 10, or 11 for a boss).
+void scene_spawn_actor(u32 script, bool boss, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2,
+                       u32* a3, u32* a4, u32* a5, u32* a6);
+// The actor's script goes on at a fixed address after a native step (the
+// address is pushed as the return address of the script entry); the step
+// does not return.
+void scene_script_at(u32 address);
+
+// The scene loops' entries.
+inline constexpr u32 k_loop_skippable_delayed = 0x047C64;
+inline constexpr u32 k_loop_skippable = 0x047C6A;
+inline constexpr u32 k_loop_skippable_keep_mode = 0x047C70;
+inline constexpr u32 k_loop_unskippable = 0x047CB0;
+inline constexpr u32 k_loop_unskippable_keep_mode = 0x047CB6;
+
+// A word register view: the low word changes, the high word stays.
+struct LowWord {
+    explicit LowWord(u32& r) : reg(r), v(u16(r)) {}
+    ~LowWord() { reg = (reg & 0xFFFF0000u) | v; }
+    LowWord(const LowWord&) = delete;
+    LowWord& operator=(const LowWord&) = delete;
+    u16* operator&() { return &v; }
+    u32& reg;
+    u16 v;
+};
+
+// The hero chosen in player select: 0 or $FF.
+inline qz::mem<u8>& HeroChoice() { return *at<qz::mem<u8>>(0xFFF700); }
+
+// One colour channel of the title's fade-in.
+struct TitleFadeChannel {
+    qz::mem<u16> delay;    // frames before the first step
+    qz::mem<u16> counter;  // frames to the next step
+    qz::mem<s16> level;    // brightness, counting up by 2 to 0
+    qz::mem<u32> params;   // the channel's parameter block in the ROM
+};
+static_assert(sizeof(TitleFadeChannel) == 10);
+
+// The title's fade-in object.
+struct TitleFadeObj {
+    qz::mem<u32> handler;
+    qz::mem<u16> prev, next;
+    qz::mem<u16> unnamed_8;
+    qz::mem<u32> palette_base;  // the title's colours
+    TitleFadeChannel channel[7];
+};
+static_assert(sizeof(TitleFadeObj) == 84);

@@ -32,3 +32,5 @@ inline qz::mem<u16>& SectionMode() { return *at<qz::mem<u16>>(0xFFEA08); }
 // Where a player who joins during the section is put, relative to the camera.
 inline qz::mem<s16>& JoinPointX() { return *at<qz::mem<s16>>(0xFFEA0A); }
 inline qz::mem<s16>& JoinPointY() { return *at<qz::mem<s16>>(0xFFEA0C); }
+// Credits left: set at a new game, spent per join and per continue.
+inline qz::mem<u16>& Credits() { return *at<qz::mem<u16>>(0xFFF64E); }
