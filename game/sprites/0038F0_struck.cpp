@@ -18,7 +18,7 @@ constexpr u16 k_boss_id = 11;
 // Tests and clears a box's struck mark; set, the box becomes StruckBox.
 bool take_mark(u32* d0, u32 box)
 {
-    qz::mem<u8>& flags = vm2_cell<u8>(box, k_box_struck);
+    qz::mem<u8>& flags = vm2_cell<u8>(box, offsetof(HitBox, struck));
     const bool struck = (flags & 1) != 0;
     flags = u8(flags & ~1u);
     if (struck) hc_Obj_SetStruckBox(d0, box);

@@ -27,10 +27,13 @@ void run_hit(u32 routine, u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, 
     HitCallback(routine & 0xFFFFFF, d0, d1, d2, d3, d4, d5, d6, d7, a0, a2, a3, a4, a5, a6);
 }
 
-u32 hit_routine(u32 box) { return mem_read32(box + k_box_hit_routine); }
+u32 hit_routine(u32 box) { return mem_read32(box + offsetof(HitBox, hit_routine)); }
 
 // The struck box takes the id of the attacker (A6).
-void mark_attacker(u32 box, u32 a6) { vm2_cell<u16>(box, offsetof(HitBox, attacker)) = vm2_cell<u16>(a6, offsetof(Vm2Obj, owner_id)).get(); }
+void mark_attacker(u32 box, u32 a6)
+{
+    vm2_cell<u16>(box, offsetof(HitBox, attacker)) = vm2_cell<u16>(a6, offsetof(Vm2Obj, owner_id)).get();
+}
 
 // A scan's outcome: found goes on into the strike, else back to the test.
 void scan_then(bool enemies, u32 strike, u32* d0, s16 d4, s16 d5, s16 d6, s16 d7, u32* a2)
@@ -99,7 +102,7 @@ QZ_ROUTINE(0x004DF4, Hitbox_TestAttackBoxAt,
             u32* a4, u32 a5, u32* a6))
 {
     (void)d0, (void)a1, (void)a2, (void)a4, (void)a6;
-    box_read_rect(*a0 + k_box_kind, d3, d4, d5, d6, d7);
+    box_read_rect(*a0 + offsetof(HitBox, kind), d3, d4, d5, d6, d7);
     box_place_rect(d4, d5, d6, d7, VM2_SPRITE(a5, attr), u16(*d1), u16(*d2));
     qz::flow::jump(k_attack_kinds + *d3);
 }

@@ -63,7 +63,7 @@ QZ_ROUTINE(0x004EF6, Op2_PlaceBodyBoxes_Place,
     for (;;) {
         const u32 box = *a0;
         vm2_cell<u16>(box, offsetof(HitBox, energy)) = vm2_cell<u16>(*a6, offsetof(Vm2Obj, energy)).get();
-        box_read_rect(box + k_box_kind, d3, d4, d5, d6, d7);
+        box_read_rect(box + offsetof(HitBox, kind), d3, d4, d5, d6, d7);
         box_place_rect(d4, d5, d6, d7, VM2_SPRITE(*a5, attr), u16(*d1), u16(*d2));
         vm2_cell<u16>(box, offsetof(HitBox, left)) = u16(*d4);
         vm2_cell<u16>(box, offsetof(HitBox, top)) = u16(*d5);

@@ -139,12 +139,9 @@ inline qz::mem<u32>& FoundBox() { return *at<qz::mem<u32>>(0xFFDECA); }
 // The body box found by the last struck test that succeeded, any actor's.
 inline qz::mem<u32>& StruckBox() { return *at<qz::mem<u32>>(0xFFDEC6); }
 
-// Offsets into a HitBox reached by address: its kind and the four offset
-// words after it, and the knockback long a hit routine leaves at +34.
-inline constexpr u32 k_box_kind = 6;
+// A HitBox's +34 read as the long a hit routine leaves there: the
+// knockback impulse (16.16) the struck actor takes.
 inline constexpr u32 k_box_knockback = 34;
-inline constexpr u32 k_box_hit_routine = 48;
-inline constexpr u32 k_box_struck = 60;
 
 // A box's rectangle in D4-D7 (left, top, right, bottom, each the offset
 // word sign-extended) placed at (x, y): an H flip mirrors it about x (left
