@@ -44,7 +44,7 @@ struct Vm2Obj {
     qz::mem<u16> drawn_x;       // +78 where the sprite was last drawn
     qz::mem<u16> drawn_y;       // +80
     qz::mem<u16> energy;        // +82
-    qz::mem<u16> full_energy;   // +84
+    qz::mem<u16> energy_pct;    // +84 one percent of the energy set last
     qz::mem<u16> serial;        // +86 SpawnSerial when the actor was made
     qz::mem<u16> owner_id;      // +88 10 an enemy, 11 a boss, 1 and 2 the players
 

@@ -34,3 +34,8 @@ inline qz::mem<s16>& JoinPointX() { return *at<qz::mem<s16>>(0xFFEA0A); }
 inline qz::mem<s16>& JoinPointY() { return *at<qz::mem<s16>>(0xFFEA0C); }
 // Credits left: set at a new game, spent per join and per continue.
 inline qz::mem<u16>& Credits() { return *at<qz::mem<u16>>(0xFFF64E); }
+
+// 8.8 factors of the energies actor scripts set, copied from the game
+// settings at every new game: bosses (owner id 11) take the second.
+inline qz::mem<u16>& EnemyEnergyFactor() { return *at<qz::mem<u16>>(0xFFF64A); }
+inline qz::mem<u16>& BossEnergyFactor() { return *at<qz::mem<u16>>(0xFFF64C); }

@@ -3,8 +3,6 @@
 // drawn), the box takes the actor's energy and joins the list of its kind
 // the first time; while the body-box hold count runs, the opcodes take the
 // boxes out of their lists instead.
-#include <utility>
-
 #include "game/actors/actors.h"
 #include "game/objects/objects.h"
 #include "game/sprites/sprites.h"
@@ -65,24 +63,8 @@ QZ_ROUTINE(0x004EF6, Op2_PlaceBodyBoxes_Place,
     for (;;) {
         const u32 box = *a0;
         vm2_cell<u16>(box, offsetof(HitBox, energy)) = vm2_cell<u16>(*a6, offsetof(Vm2Obj, energy)).get();
-        u32* const regs[] = {d3, d4, d5, d6, d7};
-        for (u32 i = 0; i < 5; ++i)
-            *regs[i] = u32(s32(vm2_cell<s16>(box, offsetof(HitBox, kind) + 2 * i).get()));
-        const u16 attr = VM2_SPRITE(*a5, attr);
-        if (attr & k_attr_faces_left) {
-            set_low(d4, u16(-u16(*d4)));
-            set_low(d6, u16(-u16(*d6)));
-            std::swap(*d4, *d6);
-        }
-        if (attr & k_attr_vflip) {
-            set_low(d5, u16(-u16(*d5)));
-            set_low(d7, u16(-u16(*d7)));
-            std::swap(*d5, *d7);
-        }
-        set_low(d4, u16(*d4 + *d1));
-        set_low(d6, u16(*d6 + *d1));
-        set_low(d5, u16(*d5 + *d2));
-        set_low(d7, u16(*d7 + *d2));
+        box_read_rect(box + offsetof(HitBox, kind), d3, d4, d5, d6, d7);
+        box_place_rect(d4, d5, d6, d7, VM2_SPRITE(*a5, attr), u16(*d1), u16(*d2));
         vm2_cell<u16>(box, offsetof(HitBox, left)) = u16(*d4);
         vm2_cell<u16>(box, offsetof(HitBox, top)) = u16(*d5);
         vm2_cell<u16>(box, offsetof(HitBox, right)) = u16(*d6);

@@ -131,3 +131,49 @@ inline void spr_place_piece(SprPieceOperands kind, bool drawn, u32* a2, u32 a5, 
     *key = VM2_SPRITE(a5, depth);
     spr_read_operands(kind, a2, a5, x, y, attr, key);
 }
+
+// ---- Hit boxes ------------------------------------------------------------
+
+// The box found by the last touch test that branched (68000 address).
+inline qz::mem<u32>& FoundBox() { return *at<qz::mem<u32>>(0xFFDECA); }
+// The body box found by the last struck test that succeeded, any actor's.
+inline qz::mem<u32>& StruckBox() { return *at<qz::mem<u32>>(0xFFDEC6); }
+
+// A HitBox's +34 read as the long a hit routine leaves there: the
+// knockback impulse (16.16) the struck actor takes.
+inline constexpr u32 k_box_knockback = 34;
+
+// A box's rectangle in D4-D7 (left, top, right, bottom, each the offset
+// word sign-extended) placed at (x, y): an H flip mirrors it about x (left
+// becomes -right and right -left, the registers exchanged whole), a V flip
+// about y; the additions wrap in the low words and keep the high ones.
+inline void box_place_rect(u32* d4, u32* d5, u32* d6, u32* d7, u16 attr, u16 x, u16 y)
+{
+    const auto neg_low = [](u32* r) { *r = (*r & 0xFFFF0000u) | u16(-u16(*r)); };
+    const auto add_low = [](u32* r, u16 v) { *r = (*r & 0xFFFF0000u) | u16(*r + v); };
+    if (attr & k_attr_faces_left) {
+        neg_low(d4);
+        neg_low(d6);
+        const u32 t = *d4;
+        *d4 = *d6;
+        *d6 = t;
+    }
+    if (attr & k_attr_vflip) {
+        neg_low(d5);
+        neg_low(d7);
+        const u32 t = *d5;
+        *d5 = *d7;
+        *d7 = t;
+    }
+    add_low(d4, x);
+    add_low(d6, x);
+    add_low(d5, y);
+    add_low(d7, y);
+}
+
+// D3-D7 from five words (kind, left, top, right, bottom), each sign-extended.
+inline void box_read_rect(u32 at, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7)
+{
+    u32* const regs[] = {d3, d4, d5, d6, d7};
+    for (u32 i = 0; i < 5; ++i) *regs[i] = u32(s32(s16(mem_read16(at + 2 * i))));
+}
