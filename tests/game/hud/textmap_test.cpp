@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint32_t k_run = 0x01438C, k_run_inline = 0x01438A, k_next = 0x0143A4, k_clear = 0x0144D4,
                         k_upload = 0x0144FC, k_upload_rows = 0x014502;
-constexpr std::uint32_t k_buffer = 0xFF9000, k_table = 0x030000, k_script = 0x040000, k_sub = 0x041000;
+constexpr std::uint32_t k_buffer = 0xFF9000, k_table = 0x030000, k_script = 0x040000;
 constexpr std::uint32_t k_flag = 0xFFF4EE, k_cursor = 0xFFF3B4, k_frames = 0xFFE02E;
 constexpr std::uint16_t k_base = 0x4000;  // the attribute base; character c becomes $4100 + c
 
