@@ -102,7 +102,9 @@ QZ_ROUTINE(0x01438A, TextMap_RunInline, (u32* d0, u32* d1, u32* d6, u32* d7, u32
 }
 
 // A1-A6 are not part of the binding: they go on the stack as the caller
-// has them, and the run's own A5 and A6 are set in the register file.
+// has them, and the run's own A5 and A6 are set in the register file. The
+// script runs on the run loop after this returns, so callers reach it
+// through its bridge or a jump, never by a plain call.
 QZ_ROUTINE(0x01438C, TextMap_Run, (u32* d0, u32* d1, u32* d6, u32* d7, u32* a0))
 {
     (void)d0, (void)d1, (void)d7, (void)a0;
