@@ -136,7 +136,10 @@ QZ_ROUTINE(0x049C88, PlayerSelect_DrawCaption,
         *d4 = (*d4 & 0xFFFF0000u) | c.x;
         *d5 = (*d5 & 0xFFFF0000u) | c.y;
         *a2 = c.text;
-        LowWord w0(*d0);
-        Text_DrawSpritesVertical(&w0, d1, d2, d3, d4, d5, u16(*d6), *a2);
+        // A0 and A1 go in as the script left them; what the text routine
+        // leaves in them, and its flags, are not this routine's results.
+        u32 a0 = qz::flow::g_regs.a[0], a1 = qz::flow::g_regs.a[1];
+        qz::Flags cc{};
+        Text_DrawSpritesVertical(d0, d1, d2, d3, d4, d5, u16(*d6), &a0, &a1, a2, &cc);
     }
 }

@@ -5,15 +5,4 @@ QZ_PLACEHOLDER_R(0x0110A2, HUD_Init, (), u32, a0)
 QZ_PLACEHOLDER(0x0112C8, HUD_Update,
                (u32* d0, u32 d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
                 u32* a2, u32* a3, u32* a4, u32 a5))
-QZ_PLACEHOLDER(0x01438C, TextMap_Run, (u32* d0, u32* d1, u32* d6, u32* d7, u32* a0))
-QZ_PLACEHOLDER(0x0144FC, TextMap_Upload,
-               (u32* d0, u32* d1, u32* d2, u16* d3, u16* d4, u16* d5, u16* d6, u16* d7, u32* a0))
-QZ_PLACEHOLDER(0x0145BE, TextMap_LoadFont, (u16 d0, u32* a0, u32* a1, qz::Flags* cc))
 QZ_PLACEHOLDER(0x0093D2, HUD_ShowGoSignCb, (u32* d0))
-QZ_PLACEHOLDER(0x01416A, Text_DrawSpritesVertical,
-               (u16* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u16 d6, u32 a2))
-QZ_PLACEHOLDER(0x0144D4, TextMap_Clear, (u32* d0, u32* d7, qz::Flags* cc))
-QZ_PLACEHOLDER(0x014502, TextMap_UploadRows,
-               (u32* d0, u32* d1, u32* d2, u16* d3, u16* d4, u16* d5, u16* d6, u16* d7, u32* a0))
-QZ_PLACEHOLDER(0x014562, Menu_MoveCursor, (u32* d0, u16 d1, u8* d2))
-QZ_PLACEHOLDER(0x01458C, Menu_Update, (u32* d0, u16* d1, u8* d2, u32 a0, u32* a1))

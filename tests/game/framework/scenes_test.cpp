@@ -254,11 +254,12 @@ QZ_ROUTINE(0x01458C, Menu_Update, (u32* d0, u16* d1, u8* d2, u32 a0, u32* a1))
 // Leaves the pen elsewhere, so the second caption must take its position
 // from the actor again.
 QZ_ROUTINE(0x01416A, Text_DrawSpritesVertical,
-           (u16* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u16 d6, u32 a2))
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u16 d6, u32* a0, u32* a1, u32* a2,
+            qz::Flags* cc))
 {
-    (void)d0, (void)d1, (void)d2, (void)d3;
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)a0, (void)a1, (void)cc;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "caption %06X %04X,%04X %04X", a2, *d4 & 0xFFFF, *d5 & 0xFFFF, d6);
+    std::snprintf(buf, sizeof buf, "caption %06X %04X,%04X %04X", *a2, *d4 & 0xFFFF, *d5 & 0xFFFF, d6);
     g_log.push_back(buf);
     *d4 = 0xFFFF1111;
     *d5 = 0xFFFF2222;
