@@ -163,7 +163,7 @@ TEST_F(Vm4TimerTest, SettersWriteTheirFields)
         op(set_timer_random, {c.range, c.base});
         EXPECT_EQ(ram.get16(self + timer), c.want);
         draws() = {c.draw};
-        in.cc("X");
+        in.cc("X----");
         const RunResult r = op(child_set_timer_random, {c.range, c.base}, in);
         EXPECT_EQ(ram.get16(child + timer), c.want);
         EXPECT_EQ(r.cpu.sr & 0x1F, 0x10 | (c.want & 0x8000 ? 0x08 : 0) | (c.want == 0 ? 0x04 : 0));
