@@ -163,16 +163,28 @@ QZ_ROUTINE(0x0067EE, Op4_Draw,
     vm4_dispatch(a4, a0);
 }
 
-// Alive while X is inside the cull window and Y at most 271 lines below
-// its top (any height above passes).
+namespace {
+
+// The cull window around the camera: X across (widened), Y from its top
+// to 271 lines down; with `any_height_above` a Y above the top passes
+// too (a signed test instead of the unsigned one). Inside: the draw.
+void cull_then_draw(bool any_height_above, u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6,
+                    u32* d7, u32* a0, u32* a1, u32* a2, u32* a3, u32* a4, u32 a6)
+{
+    if (!inside_x(low(*d4), d0)) return qz::flow::jump(k_kill);
+    m68k::set_low(*d0, u16(low(*d5) - u16(CullOriginY())));
+    const bool below = any_height_above ? s16(low(*d0)) > 271 : low(*d0) > 271;
+    if (below) return qz::flow::jump(k_kill);
+    hc_Op4_Draw(d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a6);
+}
+
+}  // namespace
+
 QZ_ROUTINE(0x00677E, Op4_DrawKillSidesBelow,
            (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1, u32* a2,
             u32* a3, u32* a4, u32 a6))
 {
-    if (!inside_x(low(*d4), d0)) return qz::flow::jump(k_kill);
-    m68k::set_low(*d0, u16(low(*d5) - u16(CullOriginY())));
-    if (s16(low(*d0)) > 271) return qz::flow::jump(k_kill);
-    hc_Op4_Draw(d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a6);
+    cull_then_draw(true, d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a6);
 }
 
 QZ_ROUTINE(0x006776, Op4_DrawKillSidesBelowOrClear,
@@ -209,15 +221,11 @@ QZ_ROUTINE(0x00679C, Op4_DrawKillOutsideOrClear,
     hc_Op4_DrawKillOutside(d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a6);
 }
 
-// Alive inside the cull window on both axes.
 QZ_ROUTINE(0x0067D2, Op4_DrawKillOffScreen,
            (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1, u32* a2,
             u32* a3, u32* a4, u32 a6))
 {
-    if (!inside_x(low(*d4), d0)) return qz::flow::jump(k_kill);
-    m68k::set_low(*d0, u16(low(*d5) - u16(CullOriginY())));
-    if (low(*d0) > 271) return qz::flow::jump(k_kill);
-    hc_Op4_Draw(d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a6);
+    cull_then_draw(false, d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a6);
 }
 
 QZ_ROUTINE(0x0067CA, Op4_DrawKillOffScreenOrClear,
