@@ -269,7 +269,9 @@ TEST_F(DrawTest, DepthPicksTheList)
                           Case{0xFFFF, k_add_sorted, 0xFFFE}}) {
         SCOPED_TRACE(c.depth);
         adds.clear();
-        ram.put16(self + depth, c.depth).put16(self + frame_w, 0x0010);
+        ram.put16(self + frame_w, 0x0010);
+        op(set_depth, {c.depth});
+        EXPECT_EQ(ram.get16(self + depth), c.depth);
         op(draw_frame, {}, 123, -45);
         ASSERT_EQ(adds.size(), 1u);
         EXPECT_EQ(adds[0].routine, c.routine);
@@ -278,7 +280,7 @@ TEST_F(DrawTest, DepthPicksTheList)
         EXPECT_EQ(adds[0].y, std::uint16_t(-45));
         EXPECT_EQ(adds[0].attributes, 0x2345);
     }
-    EXPECT_EQ(tags(), std::vector<std::uint16_t>{});  // a draw ends the turn
+    EXPECT_EQ(tags(), std::vector<std::uint16_t>(4, 1));  // SetDepth goes on; a draw ends the turn
 }
 
 // A new art is loaded whole: an entry, its blocks, one DMA entry a chunk
