@@ -9,17 +9,23 @@
 //   turn: the time per iteration is one such frame;
 // - 100 moving effect objects, each turn a Move with a nonzero radius, one
 //   velocity Jitter and a Return: "per_turn" is the time per object turn
-//   and "x_loop" its ratio to a turn of the six-operation loop above.
+//   and "x_loop" its ratio to a turn of the six-operation loop above;
+// - 60 drawn effect objects (within the 80 sprite slots), each turn a Move
+//   and a DrawFrame of a frame whose art it holds already, into the front
+//   list: "per_turn" and "x_loop" as above. Such a draw touches no byte of
+//   the art cache, and uploads nothing; the run checks both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "bench/bench_setup.h"
 #include "bench/runtime/table_loop.h"
 #include "game/effects/effects.h"
 #include "game/objects/objects.h"
+#include "game/video/video.h"
 #include "qz_routines.h"
 #include "runtime/arena.h"
 #include "runtime/flow.h"
@@ -29,14 +35,26 @@
 // Nothing is resident in the art cache here: a frame release does nothing.
 QZ_ROUTINE(0x008000, Spr_ReleaseFrame, ([[maybe_unused]] u16* d0, [[maybe_unused]] u16* d2, [[maybe_unused]] u32* a0)) {}
 
+// The drawn effects hold their art: an upload would be a fault of the draw.
+namespace {
+long g_uploads = 0;
+}
+QZ_ROUTINE(0x008042, Spr_QueueArtDMA,
+           ([[maybe_unused]] u16* d1, [[maybe_unused]] u32* d2, [[maybe_unused]] u32* d3, [[maybe_unused]] u32* d7,
+            [[maybe_unused]] u32* a1, [[maybe_unused]] u32* a3, [[maybe_unused]] u32* a4))
+{
+    ++g_uploads;
+}
+
 namespace {
 
 constexpr u32 k_loop_script = 0x060000;
 constexpr u32 k_spawn_script = 0x061000;
 constexpr u32 k_move_script = 0x062000;
+constexpr u32 k_draw_script = 0x063000;
 constexpr u16 k_skip_word = 0x53BE, k_set_resume_here = 0x53E0, k_return = 0x53F4, k_gosub = 0x53F6,
               k_kill = 0x5406, k_spawn = 0x5606, k_move = 0x6286, k_jitter_vel_x = 0x5A12,
-              k_add_motion_radius = 0x5662;
+              k_add_motion_radius = 0x5662, k_draw_frame = 0x6834;
 constexpr long k_ops_per_turn = 6;
 
 // The per-frame loop (after its resume point) and its subroutine.
@@ -69,10 +87,20 @@ u32 plant_move_script()
     return loop;
 }
 
+// Each turn: one step of all axes, then the draw of the frame held.
+u32 plant_draw_script()
+{
+    constexpr u32 loop = k_draw_script + 16;
+    bench_rom_words(k_draw_script, {k_add_motion_radius, 0x0010, 0, 0, 0, 0, 0, k_set_resume_here});
+    bench_rom_words(loop, {k_move, k_draw_frame});
+    return loop;
+}
+
 // Work RAM with a fresh pool and list, the runtime on it, and `objects`
 // effect objects resuming at `script`.
-void set_up(int objects, u32 script)
+std::vector<u32> set_up(int objects, u32 script)
 {
+    std::vector<u32> made;
     bench_bare_ram();
     hc_ObjPool_Init(k_pool_blocks, k_pool_first);
     hc_Obj_InitList();
@@ -80,7 +108,9 @@ void set_up(int objects, u32 script)
         u32 d0 = 0, a0 = k_vm4_run_object, a1 = 0, a6 = 0;
         hc_Obj_New(&d0, &a0, &a1, &a6);
         VM4_FIELD(a6, resume) = script;
+        made.push_back(a6);
     }
+    return made;
 }
 
 constexpr u32 k_run_list = 0x0087B6;
@@ -148,3 +178,65 @@ static void BM_Vm4MoveFrame(benchmark::State& state)
     state.counters["x_loop"] = ns / turns / loop_turn;
 }
 BENCHMARK(BM_Vm4MoveFrame)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The frame the drawn effects show and hold, and its residency word.
+constexpr u16 k_held_frame = 0x0010, k_held_residency = 0x8010;
+
+void set_up_drawn(int objects)
+{
+    const std::vector<u32> made = set_up(objects, plant_draw_script());
+    bench_rom_words(k_rom_frames + k_held_frame, {k_held_residency});
+    u16 d1 = 8;
+    u32 d2 = 0, a2 = 0, a3 = 0;
+    hc_ArtCache_Init(&d1, &d2, &a2, &a3);
+    for (const u32 a6 : made) {
+        VM4_FIELD(a6, frame) = k_held_frame;
+        VM4_FIELD(a6, held_frame) = k_held_frame;
+        VM4_FIELD(a6, depth) = 0;
+        VM4_FIELD(a6, attr) = 0x2000;
+    }
+}
+
+// The cache's bytes: residency words, tables, ring, state and entries.
+std::vector<u8> cache_bytes()
+{
+    std::vector<u8> b(0x1000 + 16 + 50 * 30);
+    for (u32 i = 0; i < 0x1000; ++i) b[i] = mem_read8(k_art_residency + i);
+    for (u32 i = 0; i < 16 + 50 * 30; ++i) b[0x1000 + i] = mem_read8(k_art_cache_state + i);
+    return b;
+}
+
+// One frame: the sprite list emptied, then a pass of the object list.
+void drawn_frame()
+{
+    u32 a0 = 0, a1 = 0;
+    hc_Spr_ResetList(&a0, &a1);
+    qz::flow::call(k_run_list);
+}
+
+}  // namespace
+
+static void BM_Vm4DrawHeldFrame(benchmark::State& state)
+{
+    constexpr int objects = 60;
+    const double loop_turn = ns_per_turn(objects, [] { set_up(objects, plant_loop_script()); });
+    set_up_drawn(objects);
+    vt::test::on_fiber([] { drawn_frame(); });  // the first turn sets the radius
+    const std::vector<u8> before = cache_bytes();
+    g_uploads = 0;
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    vt::test::on_fiber([&] {
+        for (auto _ : state) drawn_frame();
+    });
+    const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count());
+    const double turns = double(state.iterations()) * objects;
+    state.counters["per_turn"] = ns / turns;
+    state.counters["x_loop"] = ns / turns / loop_turn;
+    if (cache_bytes() != before) state.SkipWithError("a draw of held art changed the art cache");
+    if (g_uploads != 0) state.SkipWithError("a draw of held art queued an upload");
+    if (SpriteSlotsLeft() != k_sprite_slots - objects) state.SkipWithError("not every effect was drawn");
+}
+BENCHMARK(BM_Vm4DrawHeldFrame)->Unit(benchmark::kMicrosecond);

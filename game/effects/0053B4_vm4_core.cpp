@@ -145,7 +145,7 @@ QZ_ROUTINE(0x005406, Op4_Kill, (u32* d0, u32* d2, u32* a0, u32 a6))
         VM4_FIELD(a6, held_frame) = 0;
         return;
     }
-    if (g_vm4_turn.active && g_vm4_turn.object == (a6 & 0xFFFFFF)) qz::flow::set_stack_pointer(g_vm4_turn.mark);
+    vm4_end_turn_of(a6);
     qz::flow::jump(k_unlink_free);
 }
 

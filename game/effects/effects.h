@@ -115,6 +115,14 @@ struct Vm4Turn {
 };
 inline Vm4Turn g_vm4_turn;
 
+// Before an object's block goes back to the pool: in that object's own
+// turn, A7 goes back to the turn's mark, so that the free's return ends the
+// whole turn from any subroutine depth.
+inline void vm4_end_turn_of(u32 object)
+{
+    if (g_vm4_turn.active && g_vm4_turn.object == (object & 0xFFFFFF)) qz::flow::set_stack_pointer(g_vm4_turn.mark);
+}
+
 // The amounts of the motion-axis operations, as 16.16 longs, from an 8.8
 // or whole-unit operand word w and the low word r of one random draw.
 // Every shift right is arithmetic (the floor).

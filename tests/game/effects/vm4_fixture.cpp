@@ -33,14 +33,6 @@ using namespace vt::test;
 QZ_ROUTINE_R_NZ(0x00995A, Rand_Next, (), u32, d0) { return u32(s32(s16(next_draw()))); }
 QZ_ROUTINE(0x00998E, Rand_Below, (u32* d0)) { *d0 = (u32(u16(*d0)) * next_draw()) >> 16; }
 
-// The frame release changes D0.w and A0 as the real one may.
-QZ_ROUTINE(0x008000, Spr_ReleaseFrame, (u16* d0, u16* d2, u32* a0))
-{
-    g_released.push_back(*d2);
-    *d0 = u16(~*d2);
-    *a0 = 0xA0A0A0A0;
-}
-
 QZ_ROUTINE(0x000100, T_Note, (u32* a4))
 {
     g_notes.push_back(Note{vm4_word(*a4), cpu_now(), mem_read8(0xFFF4B0)});
@@ -192,5 +184,6 @@ std::vector<std::uint16_t> Vm4Test::tags()
 std::deque<std::uint16_t>& Vm4Test::draws() { return g_draws; }
 int& Vm4Test::draw_count() { return g_draw_count; }
 std::vector<std::uint16_t>& Vm4Test::released() { return g_released; }
+std::vector<std::uint16_t>& released_frames() { return g_released; }
 
 }  // namespace vt::test

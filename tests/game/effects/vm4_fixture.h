@@ -2,7 +2,8 @@
 // list and the box lists set up by the game's own routines, effect objects
 // made at the list's end, scripts assembled with labels into ROM or work
 // RAM, frames of the object list, and test operations that note what they
-// saw. Rand_Next and Rand_Below are stood in with planted draws, and
+// saw. Rand_Next and Rand_Below are stood in with planted draws. Programs
+// without the real sprite frames add release_stand_in.cpp, whose
 // Spr_ReleaseFrame notes the frame words it is given.
 #pragma once
 #include <cstdint>
@@ -95,5 +96,8 @@ protected:
     int& draw_count();
     std::vector<std::uint16_t>& released();  // frame words given to Spr_ReleaseFrame
 };
+
+// The frame words given to the stand-in Spr_ReleaseFrame.
+std::vector<std::uint16_t>& released_frames();
 
 }  // namespace vt::test
