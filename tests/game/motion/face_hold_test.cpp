@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qz_routines.h"
+#include "runtime/flow.h"
 #include "tests/game/motion/motion_test_kit.h"
 
 using namespace vt::test;
@@ -205,6 +206,13 @@ TEST_F(FaceHoldTest, RandJitter)
         const u32 p = u32(s32(s16(c.r)) * c.w * 2);
         EXPECT_EQ(seen.at(0).d[0], p << 16 | p >> 16);
     }
+    // The draw leaves the condition codes as they were (a draw of 0 would
+    // set Z): N set by an operation before it is still set after.
+    SetUp();
+    vm2_ram_op(0xFF8030, [] { qz::flow::set_status_register(0x2708); });
+    rand_draws() = {0};
+    go_probed({0x8030, op::jitter, 3});
+    EXPECT_EQ(seen.at(0).sr & 0x1F, 0x08);
 }
 
 // The band beside the player, in screen X (camera 50). Q = player, P =
