@@ -16,8 +16,6 @@ constexpr std::size_t k_vel_x = offsetof(Vm2Motion, vel_x), k_vel_y = offsetof(V
                       k_speed_y = offsetof(Vm2Motion, target_speed_y);
 constexpr int k_place_kind_script = 3;
 
-u16 camera_word(const qz::mem<s32>& c) { return u16(u32(s32(c)) >> 16); }
-
 // The X operand as a world X, 16.16 with a zero fraction.
 u32 screen_x_pos(u32* a2, u32 a6)
 {

@@ -21,6 +21,9 @@ inline u16 vm2_operand(u32* a2)
     return w;
 }
 
+// The whole-pixel (high) word of a 16.16 camera coordinate.
+inline u16 camera_word(const qz::mem<s32>& c) { return u16(u32(s32(c)) >> 16); }
+
 // A long or a word of the motion block A3 names.
 inline qz::mem<u32>& motion_u32(u32 a3, std::size_t offset) { return vm2_cell<u32>(a3, offset); }
 inline qz::mem<u16>& motion_u16(u32 a3, std::size_t offset) { return vm2_cell<u16>(a3, offset); }
