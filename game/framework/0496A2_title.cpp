@@ -4,6 +4,7 @@
 // script in the ROM; these are the native steps it calls.
 #include "game/actors/actors.h"
 #include "game/framework/framework.h"
+#include "game/hud/hud.h"
 #include "game/video/video.h"
 #include "qz_routines.h"
 #include "runtime/bridge.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-// The menu facility's cursor: the selected item.
-qz::mem<u16>& MenuCursor() { return *at<qz::mem<u16>>(0xFFF3B4); }
 // The sound test's values: the song and the effect played are these plus one.
 qz::mem<u16>& SoundTestSong() { return *at<qz::mem<u16>>(0xFFF60A); }
 qz::mem<u16>& SoundTestEffect() { return *at<qz::mem<u16>>(0xFFF60C); }
