@@ -76,6 +76,17 @@ protected:
         for (int y = 0; y < 224; ++y) ws_line(y);
         ws_frame_check();
     }
+    // One frame rendered into the framebuffer around the wide view's hooks.
+    void rendered()
+    {
+        ws_frame_setup();
+        const int lines = (g_machine.vdp.regs[1] & 0x08) ? 240 : 224;
+        for (int y = 0; y < lines; ++y) {
+            ws_line(y);
+            render_framebuffer_line(y);
+        }
+        ws_frame_check();
+    }
     std::uint16_t vram16(std::uint32_t a) const
     {
         return std::uint16_t(g_machine.vdp.vram[a & 0xFFFF] << 8 | g_machine.vdp.vram[(a + 1) & 0xFFFF]);
