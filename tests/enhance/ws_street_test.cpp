@@ -183,6 +183,32 @@ TEST_F(StreetTest, TheMarginPixelsAreCheckedAgainstTheReplica)
     kvdp_set_host_sprites(nullptr, nullptr);
 }
 
+TEST_F(StreetTest, FireLinesLeftAsTheGameWroteThemPastTheCutAreFound)
+{
+    ram.put8(0xFFF518, 1).put32(0xFFF506, 0).put16(0xFFF4F8, 0x0100).put16(0xFFDFF4, 10);
+    ram.put32(0xFFF512, std::uint32_t(-0xA00000));
+    for (const char* plant : {"", "1"}) {
+        SCOPED_TRACE(plant);
+        setenv("VQ_WS_PLANT_FIRE", plant, 1);
+        ws::forget_switches();
+        ws::s_first_fire.text.clear();
+        g_enh = EnhCounters{};
+        rendered();
+        EXPECT_EQ(g_enh.fire.frames, 1u);
+        EXPECT_EQ(g_enh.fire.continued, 1u);
+        EXPECT_EQ(g_enh.fire.lines, 70u);
+        if (*plant) {
+            EXPECT_GT(g_enh.fire.errors, 0u);
+            EXPECT_NE(ws::s_first_fire.text.find("(past the cut)"), std::string::npos) << ws::s_first_fire.text;
+        } else {
+            EXPECT_EQ(g_enh.fire.errors, 0u) << ws::s_first_fire.text;
+        }
+    }
+    unsetenv("VQ_WS_PLANT_FIRE");
+    ws::forget_switches();
+    ram.put8(0xFFF518, 0);
+}
+
 TEST_F(StreetTest, FireLinesClampFromMinusA00000)
 {
     ram.put8(0xFFF518, 1).put32(0xFFF506, 0).put16(0xFFF4F8, 0x0100);

@@ -28,8 +28,6 @@ using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t k_sat = 0xF800;
-constexpr std::uint16_t k_panel1 = 0x2410, k_panel2 = 0x4420;
 constexpr const char* k_switches[] = {"VQ_WS_PLANT_COLUMN", "VQ_WS_PLANT_HUD",    "VQ_WS_PLANT_HUD_KIND",
                                       "VQ_WS_PLANT_HUD_BARS", "VQ_WS_PLANT_HOST", "VQ_WS_HOST_MIRROR",
                                       "VQ_WS_CHECK_ALL",    "VQ_WS_DUMP",         "VQ_WS_DUMP_EVERY",
@@ -38,18 +36,11 @@ constexpr const char* k_switches[] = {"VQ_WS_PLANT_COLUMN", "VQ_WS_PLANT_HUD",  
 
 int wrap(int v, int m) { return ((v % m) + m) % m; }
 
-class VerifyTest : public WideTest {
+class VerifyTest : public WideHudTest {
 protected:
     void SetUp() override
     {
-        WideTest::SetUp();
-        for (int i = 0; i < 7; ++i) {
-            rom.put16(0x011974 + 8 * i + 4, k_panel1);
-            rom.put16(0x0119AC + 8 * i + 4, k_panel2);
-        }
-        rom.install();
-        ws_power_on();
-        ws_draw_cleared();
+        WideHudTest::SetUp();
         ws::street_off();
         for (ws::ErrorText* t : {&ws::s_first_terrain, &ws::s_first_lost, &ws::s_first_hud, &ws::s_first_host,
                                  &ws::s_first_street, &ws::s_first_fire})
@@ -71,7 +62,7 @@ protected:
         spr_host_power_on();
         kvdp_set_host_sat(nullptr, 0);
         std::filesystem::remove_all(dir_);
-        WideTest::TearDown();
+        WideHudTest::TearDown();
     }
     void set(const char* name, const char* value)
     {
@@ -110,15 +101,6 @@ protected:
         mc = wrap(mc, 2 * map_w_);
         mr = wrap(mr, 28);
         return std::uint16_t(0x100 + 4 * ((mc / 2 + 5 * (mr / 2)) % 40) + 2 * (mr & 1) + (mc & 1));
-    }
-    // Sprite-table entry n: size 0 (one cell), linked to n + 1 unless last.
-    void entry(int n, std::uint16_t attributes, std::uint16_t x, bool last = false, int y = 0, std::uint8_t size = 0)
-    {
-        const std::uint32_t a = k_sat + 8 * std::uint32_t(n);
-        set_vram16(a, std::uint16_t(y + 128));
-        set_vram16(a + 2, std::uint16_t(size << 8 | (last ? 0 : n + 1)));
-        set_vram16(a + 4, attributes);
-        set_vram16(a + 6, x);
     }
     static std::uint32_t pixel(int x, int line)
     {
