@@ -331,6 +331,23 @@ TEST_F(VerifyTest, HudPixelsInsideTheBars)
     }
 }
 
+TEST_F(VerifyTest, HudTilesPastTheEndOfVideoMemoryWrapToItsStart)
+{
+    // A boss-meter sprite of 2 x 2 cells from tile $7FF, left in place at
+    // canvas x 8: its other cells are tiles 0, 1 and 2.
+    KVDP& v = g_machine.vdp;
+    for (std::uint32_t b = 0; b < 32; ++b) v.vram[0xFFE0 + b] = v.vram[b] = v.vram[32 + b] = v.vram[64 + b] = 0x11;
+    level(0, 0, 20);
+    entry(0, 0x27FF, 96, true, 20, 0x05);
+    ws_hud_tag(0x9B56, 0x9B56 + 8, 4);
+    ws_draw_sent();
+    rendered();
+    EXPECT_EQ(g_enh.hud_bars.pixels, 256u);
+    ASSERT_EQ(g_enh.hud_bar_count, 1);
+    EXPECT_EQ(g_enh.hud_bar_table[0].item, 4);
+    EXPECT_EQ(g_enh.hud_bars.hidden_pixels, 0u);
+}
+
 TEST_F(VerifyTest, TheThirtyThirdHudPairGetsNoRecordButCounts)
 {
     set("VQ_WS_PLANT_HUD_BARS", "1");
