@@ -10,12 +10,18 @@
 // - a full wide gameplay frame with its contents: 80 chip sprites moved, 256
 //   margin pieces queued and sent, the set-up, 224 lines rendered with the
 //   margin drawing on the line callback, and the undo; with the street
-//   replica painting the margins (1) and without it (0).
+//   replica painting the margins (1) and without it (0);
+// - the checks of a finished wide gameplay frame alone (ws_frame_check after
+//   the frame was rendered into the framebuffer) on the street with bars of
+//   40 on both sides, eight HUD sprites in the bars among 80, streamed
+//   margins and the street replica, dumps and shots off: microseconds per
+//   frame and the "ratio" to rendering the frame's 224 lines.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 
+#include "enhance/enh_report.h"
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
 #include "enhance/ws_view.h"
@@ -162,5 +168,69 @@ void BM_WideFrameContents(benchmark::State& state)
     state.SetLabel(state.range(0) ? "street replica on" : "street replica off");
 }
 BENCHMARK(BM_WideFrameContents)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void check_stage()
+{
+    wide_stage(0, 20);  // a 320-pixel map: bars of 40 on both sides
+    KVDP& v = g_machine.vdp;
+    v.regs[16] = 0x03;
+    nm_ram_write16(k_layer + 58, 128);
+    nm_ram_write16(0xFFE55A, 12);
+    nm_ram_write32(0xFFF50A, 0x00B40000);  // the street facade at its left end
+    nm_ram_write16(0xFFDFF4, 0);
+    for (std::uint32_t b = 0; b < 32; ++b) v.vram[32 * 0x410 + b] = 0x11;  // the HUD sprites' tile
+    for (int n = 0; n < 80; ++n) {
+        const std::uint32_t a = 0xF800 + 8 * n;
+        // Entries 0-3 player 1's panel at game x 8..32, 4-7 player 2's at
+        // 296..320: both moved 40 into the bars.
+        const int x = n < 4 ? 136 + 8 * n : n < 8 ? 424 + 8 * (n - 4) : 128 + (n * 53) % 320;
+        kvdp_store_vram_word(&v, a, std::uint16_t(128 + 16 + (n * 37) % 180));
+        kvdp_store_vram_word(&v, a + 2, std::uint16_t(0x0500 | (n == 79 ? 0 : n + 1)));
+        kvdp_store_vram_word(&v, a + 4, std::uint16_t(n < 8 ? 0x2410 : 0x2000 | (n * 5)));
+        kvdp_store_vram_word(&v, a + 6, std::uint16_t(x));
+    }
+    ws_draw_power_on();
+    ws_hud_tag(0x9B56, 0x9B56 + 32, 1);
+    ws_hud_tag(0x9B56 + 32, 0x9B56 + 64, 2);
+    ws_draw_sent();
+}
+
+void BM_WideFrameCheck(benchmark::State& state)
+{
+    check_stage();
+    g_platform.sync_count = 1;
+    using clock = std::chrono::steady_clock;
+    auto render = [] {
+        for (int y = 0; y < 224; ++y) {
+            ws_line(y);
+            render_framebuffer_line(y);
+        }
+    };
+    // Rendering the frame's 224 lines into the framebuffer, for the ratio.
+    ws_frame_setup();
+    constexpr int k_renders = 20;
+    const auto r0 = clock::now();
+    for (int i = 0; i < k_renders; ++i) render();
+    const double render_us = std::chrono::duration<double, std::micro>(clock::now() - r0).count() / k_renders;
+    ws_frame_check();
+
+    double total_us = 0;
+    for (auto _ : state) {
+        ws_frame_setup();
+        render();
+        const auto t0 = clock::now();
+        ws_frame_check();
+        const double us = std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+        total_us += us;
+        state.SetIterationTime(us / 1e6);
+    }
+    const double check_us = total_us / double(state.iterations());
+    state.counters["check_us"] = check_us;
+    state.counters["render_224_us"] = render_us;
+    state.counters["ratio"] = check_us / render_us;
+    state.counters["street_pixels"] = double(g_enh.street.pixels) / double(state.iterations() + 1);
+    state.counters["hud_bar_pixels"] = double(g_enh.hud_bars.pixels) / double(state.iterations() + 1);
+}
+BENCHMARK(BM_WideFrameCheck)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "enhance/enh_hooks.h"
 #include "enhance/enh_report.h"
+#include "enhance/ws_check.h"
 #include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
@@ -245,6 +246,7 @@ void forget_switches()
     s_play_log = nullptr;
     s_play_log_tried = false;
     draw_log_forget();
+    check_files_forget();
 }
 
 // --- scene test ---

@@ -29,64 +29,12 @@ EnvSwitch s_mirror_switch("VQ_WS_HOST_MIRROR");
 EnvSwitch s_plant_host("VQ_WS_PLANT_HOST");
 EnvSwitch s_plant_hud_bars("VQ_WS_PLANT_HUD_BARS");
 
-constexpr int k_mask_tile = 0x5D8;
 int s_mirror_given = 0;
 
 std::uint16_t vram16(std::uint32_t a)
 {
     const std::uint8_t* v = g_machine.vdp.vram;
     return std::uint16_t(v[a & 0xFFFF] << 8 | v[(a + 1) & 0xFFFF]);
-}
-
-bool panel_word(int panel, std::uint16_t attributes)
-{
-    const std::uint16_t* words = s_hud_attr[panel];
-    return std::find(words, words + s_nhud_attr[panel], attributes) != words + s_nhud_attr[panel];
-}
-
-// One entry of the chip's sprite table as the walk reads it.
-struct Entry {
-    int index;
-    std::uint32_t at;  // byte offset in video memory
-    std::uint16_t yword, attributes, xword;
-    std::uint8_t size, link;
-    int width() const { return ((size >> 2) & 3) + 1; }
-    int height() const { return (size & 3) + 1; }
-    int x() const { return (xword & 0x1FF) - 128; }
-    int y() const { return (yword & 0x1FF) - 128; }
-};
-
-// Walks the chip's sprite table from entry 0 along its links, at most 80.
-template <class F>
-void walk_table(F&& visit)
-{
-    const std::uint32_t base = (g_machine.vdp.regs[5] & 0x7E) * 0x200u;
-    int n = 0;
-    for (int count = 0; count < k_moved_max; ++count) {
-        Entry e;
-        e.index = n;
-        e.at = (base + 8u * unsigned(n)) & 0xFFFF;
-        e.yword = vram16(e.at);
-        e.size = g_machine.vdp.vram[(e.at + 2) & 0xFFFF];
-        e.link = g_machine.vdp.vram[(e.at + 3) & 0xFFFF];
-        e.attributes = vram16(e.at + 4);
-        e.xword = vram16(e.at + 6);
-        visit(e);
-        const int next = e.link & 0x7F;
-        if (next < 1 || next > 79) break;
-        n = next;
-    }
-}
-
-// The entry's HUD kind: the game's tag, else the mask tile, else a panel word.
-int kind_of(const Entry& e)
-{
-    const int tagged = ws_hud_shown_kind(e.index);
-    if (tagged != 0) return tagged;
-    if ((e.attributes & 0x7FF) == k_mask_tile) return 3;
-    if (panel_word(0, e.attributes)) return 1;
-    if (panel_word(1, e.attributes)) return 2;
-    return 0;
 }
 
 bool shown_hud(int kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 5; }
@@ -127,6 +75,22 @@ void host_view(const SprHostPiece* source, SprHostPiece* destination, int n)
 }
 
 }  // namespace
+
+bool panel_word(int panel, std::uint16_t attributes)
+{
+    const std::uint16_t* words = s_hud_attr[panel];
+    return std::find(words, words + s_nhud_attr[panel], attributes) != words + s_nhud_attr[panel];
+}
+
+int kind_of(const Entry& e)
+{
+    const int tagged = ws_hud_shown_kind(e.index);
+    if (tagged != 0) return tagged;
+    if ((e.attributes & 0x7FF) == k_mask_tile) return 3;
+    if (panel_word(0, e.attributes)) return 1;
+    if (panel_word(1, e.attributes)) return 2;
+    return 0;
+}
 
 void bars_reset(int left, int right)
 {

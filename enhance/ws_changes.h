@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "enhance/ws_view.h"
-#include "machine/kestron_vdp.h"
+#include "machine/machine.h"
 
 // The black bars of the frame with the HUD pixels that stay visible over
 // them: for line y, byte x (0..79) of keep[y] marks canvas pixel x inside
@@ -31,6 +31,50 @@ namespace ws {
 void bars_reset(int left, int right);
 
 inline constexpr int k_moved_max = 80;
+inline constexpr int k_mask_tile = 0x5D8;  // the left-column masking sprites' tile
+
+// One entry of the chip's sprite table as the walk reads it.
+struct Entry {
+    int index;
+    std::uint32_t at;  // byte offset in video memory
+    std::uint16_t yword, attributes, xword;
+    std::uint8_t size, link;
+    int width() const { return ((size >> 2) & 3) + 1; }
+    int height() const { return (size & 3) + 1; }
+    int x() const { return (xword & 0x1FF) - 128; }
+    int y() const { return (yword & 0x1FF) - 128; }
+};
+
+// Walks the chip's sprite table in video memory from entry 0 along its
+// links, at most 80 entries.
+template <class F>
+void walk_table(F&& visit)
+{
+    const std::uint8_t* v = g_machine.vdp.vram;
+    auto word = [v](std::uint32_t a) { return std::uint16_t(v[a & 0xFFFF] << 8 | v[(a + 1) & 0xFFFF]); };
+    const std::uint32_t base = (g_machine.vdp.regs[5] & 0x7E) * 0x200u;
+    int n = 0;
+    for (int count = 0; count < k_moved_max; ++count) {
+        Entry e;
+        e.index = n;
+        e.at = (base + 8u * unsigned(n)) & 0xFFFF;
+        e.yword = word(e.at);
+        e.size = v[(e.at + 2) & 0xFFFF];
+        e.link = v[(e.at + 3) & 0xFFFF];
+        e.attributes = word(e.at + 4);
+        e.xword = word(e.at + 6);
+        visit(e);
+        const int next = e.link & 0x7F;
+        if (next < 1 || next > 79) break;
+        n = next;
+    }
+}
+
+// An attribute word among a HUD panel's words (panel 0 player 1, 1 player 2).
+bool panel_word(int panel, std::uint16_t attributes);
+// The entry's HUD kind: the game's tag, else 3 for the mask tile, else 1 or
+// 2 for a panel word, else 0.
+int kind_of(const Entry& e);
 
 // The frame's moved sprite-table entries (and shown HUD entries left in
 // place): byte offset in video memory, x word as the game wrote it, HUD

@@ -42,7 +42,9 @@ std::uint32_t hscroll_offset(const Planes& p, int plane, int line)
     return std::uint32_t(4 * entry + 2 * plane);
 }
 
-int vscroll(const Planes& p, int plane, int x, bool use_columns)
+}  // namespace
+
+int vscroll_at(const Planes& p, int plane, int x, bool use_columns)
 {
     const std::uint16_t* vs = g_machine.vdp.vsram;
     if (!p.vcol) return vs[plane] & 0x7FF;
@@ -51,6 +53,16 @@ int vscroll(const Planes& p, int plane, int x, bool use_columns)
     if (use_columns && column >= -8 && column <= 27 && s_col_set[column + 8]) return s_col_val[column + 8][plane] & 0x7FF;
     return vs[(x < 0 ? 0 : 38) + plane] & 0x7FF;
 }
+
+int hscroll_word(const Planes& p, int plane, int line)
+{
+    const std::uint32_t off = hscroll_offset(p, plane, line);
+    const std::uint16_t hw = s_hs_saved ? std::uint16_t(s_hs_orig[off] << 8 | s_hs_orig[off + 1])
+                                        : vram16(std::uint32_t(p.hscroll) + off);
+    return hw & 0x3FF;
+}
+
+namespace {
 
 bool blank(std::uint16_t cell) { return cell == k_blank_cell; }
 
@@ -114,11 +126,8 @@ Layer layer_now(const Planes& planes)
 
 std::uint16_t cell_at(const Planes& planes, int plane, int x, int line, bool use_columns)
 {
-    const std::uint32_t off = hscroll_offset(planes, plane, line);
-    const std::uint16_t hw = s_hs_saved ? std::uint16_t(s_hs_orig[off] << 8 | s_hs_orig[off + 1])
-                                        : vram16(std::uint32_t(planes.hscroll) + off);
-    const int h = hw & 0x3FF;
-    const int v = vscroll(planes, plane, x, use_columns);
+    const int h = hscroll_word(planes, plane, line);
+    const int v = vscroll_at(planes, plane, x, use_columns);
     const int column = ((x - h) & (8 * planes.cols - 1)) >> 3;
     const int row = ((line + v) & (8 * planes.rows - 1)) >> 3;
     const std::int32_t base = plane ? planes.base_b : planes.base_a;
@@ -133,11 +142,8 @@ void content_bars(const Planes& planes, int* left, int* right, bool use_columns)
     // applies.
     auto cell_b = [&](int x, int line) -> std::uint16_t {
         if (!street || (x >= 0 && x <= 319)) return cell_at(planes, 1, x, line, use_columns);
-        const std::uint32_t off = hscroll_offset(planes, 1, line);
-        const std::uint16_t hw = s_hs_saved ? std::uint16_t(s_hs_orig[off] << 8 | s_hs_orig[off + 1])
-                                            : vram16(std::uint32_t(planes.hscroll) + off);
         int side = 0, px = 0, py = 0;
-        return street_bword(g_machine.vdp.vram, std::uint32_t(planes.base_b), hw & 0x3FF,
+        return street_bword(g_machine.vdp.vram, std::uint32_t(planes.base_b), hscroll_word(planes, 1, line),
                             g_machine.vdp.vsram[1] & 0x7FF, x, line, &side, &px, &py, 0);
     };
     auto both_blank = [&](int x, int line) { return blank(cell_at(planes, 0, x, line, use_columns)) && blank(cell_b(x, line)); };

@@ -60,6 +60,11 @@ Layer layer_now(const Planes& planes);
 // a line. Outside the game's 320 pixels, per-column vertical scroll takes
 // the margin column's value when one is set, unless use_columns is false.
 std::uint16_t cell_at(const Planes& planes, int plane, int x, int line, bool use_columns = true);
+// The line's horizontal scroll word of a plane, low 10 bits, from the table
+// as the game left it (before the view shift while s_hs_saved).
+int hscroll_word(const Planes& planes, int plane, int line);
+// The plane's vertical scroll at game x as cell_at takes it.
+int vscroll_at(const Planes& planes, int plane, int x, bool use_columns = true);
 // The bar widths from the blank cells beside each line's picture.
 void content_bars(const Planes& planes, int* left, int* right, bool use_columns = true);
 // The view shift and bars for a usable layer: the level's content placed

@@ -71,18 +71,7 @@ protected:
         kvdp_clear_ws_vscroll_columns();
     }
 
-    static void render_line(int y)
-    {
-        int stride = 0, w = 0, h = 0;
-        std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
-        std::uint8_t idx[k_kvdp_max_width];
-        const int d = kvdp_interlace_double(&g_machine.vdp);
-        for (int i = 0; i <= d; ++i) {
-            const int r = (y << d) + i;
-            const int n = kvdp_render_scanline(&g_machine.vdp, r, idx);
-            for (int x = 0; x < n; ++x) fb[r * stride + x] = nm_palette()[idx[x]];
-        }
-    }
+    static void render_line(int y) { render_framebuffer_line(y); }
 
     // One rendered frame with its capture; before_line runs before each
     // line's capture (a raster change).

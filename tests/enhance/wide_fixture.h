@@ -7,6 +7,7 @@
 
 #include "enhance/enh_report.h"
 #include "enhance/widescreen.h"
+#include "enhance/ws_draw.h"
 #include "enhance/ws_view.h"
 #include "host/options.h"
 #include "tests/machine/machine_fixture.h"
@@ -76,6 +77,17 @@ protected:
         for (int y = 0; y < 224; ++y) ws_line(y);
         ws_frame_check();
     }
+    // One frame rendered into the framebuffer around the wide view's hooks.
+    void rendered()
+    {
+        ws_frame_setup();
+        const int lines = (g_machine.vdp.regs[1] & 0x08) ? 240 : 224;
+        for (int y = 0; y < lines; ++y) {
+            ws_line(y);
+            render_framebuffer_line(y);
+        }
+        ws_frame_check();
+    }
     std::uint16_t vram16(std::uint32_t a) const
     {
         return std::uint16_t(g_machine.vdp.vram[a & 0xFFFF] << 8 | g_machine.vdp.vram[(a + 1) & 0xFFFF]);
@@ -84,6 +96,36 @@ protected:
 
 private:
     OptApplied keep_{};
+};
+
+inline constexpr std::uint32_t k_sat = 0xF800;  // register 5 = $7C
+inline constexpr std::uint16_t k_panel1 = 0x2410, k_panel2 = 0x4420;
+
+// A wide stage whose cartridge gives each HUD panel one attribute word, and
+// the chip's sprite table entries to fill.
+class WideHudTest : public WideTest {
+protected:
+    void SetUp() override
+    {
+        WideTest::SetUp();
+        for (int i = 0; i < 7; ++i) {
+            rom.put16(0x011974 + 8 * i + 4, k_panel1);
+            rom.put16(0x0119AC + 8 * i + 4, k_panel2);
+        }
+        rom.install();
+        ws_power_on();
+        ws_draw_cleared();
+    }
+    // Sprite-table entry n: size 0 (one cell) unless given, linked to n + 1
+    // unless last.
+    void entry(int n, std::uint16_t attributes, std::uint16_t x, bool last = false, int y = 0, std::uint8_t size = 0)
+    {
+        const std::uint32_t a = k_sat + 8 * std::uint32_t(n);
+        set_vram16(a, std::uint16_t(y + 128));
+        set_vram16(a + 2, std::uint16_t(size << 8 | (last ? 0 : n + 1)));
+        set_vram16(a + 4, attributes);
+        set_vram16(a + 6, x);
+    }
 };
 
 }  // namespace vt::test

@@ -15,32 +15,8 @@ using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t k_sat = 0xF800;  // register 5 = $7C
-constexpr std::uint16_t k_panel1 = 0x2410, k_panel2 = 0x4420;
-
-class ChangesTest : public WideTest {
+class ChangesTest : public WideHudTest {
 protected:
-    void SetUp() override
-    {
-        WideTest::SetUp();
-        // One attribute word per HUD panel in the cartridge's panel tables.
-        for (int i = 0; i < 7; ++i) {
-            rom.put16(0x011974 + 8 * i + 4, k_panel1);
-            rom.put16(0x0119AC + 8 * i + 4, k_panel2);
-        }
-        rom.install();
-        ws_power_on();
-        ws_draw_cleared();
-    }
-    // Sprite-table entry n: size 0 (one cell), linked to n + 1 unless last.
-    void entry(int n, std::uint16_t attributes, std::uint16_t x, bool last = false, int y = 0, std::uint8_t size = 0)
-    {
-        const std::uint32_t a = k_sat + 8 * n;
-        set_vram16(a, std::uint16_t(y + 128));
-        set_vram16(a + 2, std::uint16_t(size << 8 | (last ? 0 : n + 1)));
-        set_vram16(a + 4, attributes);
-        set_vram16(a + 6, x);
-    }
     std::uint16_t x_of(int n) { return vram16(k_sat + 8 * n + 6); }
 };
 

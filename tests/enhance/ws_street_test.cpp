@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "enhance/ws_check.h"
 #include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "tests/enhance/wide_fixture.h"
@@ -142,6 +144,69 @@ TEST_F(StreetTest, TheReplicaPaintsTheMarginsUnlessPlanted)
     }
     unsetenv("VQ_WS_PLANT_STREET");
     kvdp_set_host_sprites(nullptr, nullptr);
+}
+
+TEST_F(StreetTest, TheMarginPixelsAreCheckedAgainstTheReplica)
+{
+    // Plane B's columns of four tiles of their own colours, plane A
+    // transparent, the street's scroll as its facade gives it.
+    for (int t = 0; t < 4; ++t)
+        for (int b = 0; b < 32; ++b) g_machine.vdp.vram[32 * (4 + t) + b] = std::uint8_t(0x11 * (3 + t));
+    for (int i = 0; i < 128 * 32; ++i) set_vram16(k_plane_b + 2 * i, std::uint16_t(4 + (i * 5 / 3) % 4));
+    for (int c = 1; c < 16; ++c) kvdp_store_cram(&g_machine.vdp, 2 * c, std::uint16_t(c * 0x0246 & 0x0EEE));
+    // The facade at its left end: the left margin shows its period to the left.
+    ram.put16(0xFFDFF4, 0).put8(0xFFF518, 0).put32(0xFFF50A, 0x00B40000);
+    std::int16_t facade[224];
+    ASSERT_TRUE(ws::facade_lines(0x00B40000, 0, facade));
+    for (int line = 0; line < 224; ++line) set_vram16(k_hscroll + 4 * line + 2, std::uint16_t(facade[line] & 0x3FF));
+    ws_draw_power_on();
+    for (const char* plant : {"", "1", "3"}) {
+        SCOPED_TRACE(plant);
+        setenv("VQ_WS_PLANT_STREET", plant, 1);
+        ws::forget_switches();
+        ws::s_first_street.text.clear();
+        g_enh = EnhCounters{};
+        rendered();
+        ASSERT_EQ(g_enh.street.frames, 1u);
+        EXPECT_GT(g_enh.street.pixels, 0u);
+        EXPECT_GT(g_enh.street.folded, 0u);
+        if (*plant) {
+            EXPECT_GT(g_enh.street.errors, 0u);
+            EXPECT_NE(ws::s_first_street.text.find(": x "), std::string::npos) << ws::s_first_street.text;
+        } else {
+            EXPECT_EQ(g_enh.street.errors, 0u) << ws::s_first_street.text;
+            EXPECT_EQ(g_enh.ws.terrain_errors, 0u) << ws::s_first_terrain.text;
+        }
+    }
+    unsetenv("VQ_WS_PLANT_STREET");
+    ws::forget_switches();
+    kvdp_set_host_sprites(nullptr, nullptr);
+}
+
+TEST_F(StreetTest, FireLinesLeftAsTheGameWroteThemPastTheCutAreFound)
+{
+    ram.put8(0xFFF518, 1).put32(0xFFF506, 0).put16(0xFFF4F8, 0x0100).put16(0xFFDFF4, 10);
+    ram.put32(0xFFF512, std::uint32_t(-0xA00000));
+    for (const char* plant : {"", "1"}) {
+        SCOPED_TRACE(plant);
+        setenv("VQ_WS_PLANT_FIRE", plant, 1);
+        ws::forget_switches();
+        ws::s_first_fire.text.clear();
+        g_enh = EnhCounters{};
+        rendered();
+        EXPECT_EQ(g_enh.fire.frames, 1u);
+        EXPECT_EQ(g_enh.fire.continued, 1u);
+        EXPECT_EQ(g_enh.fire.lines, 70u);
+        if (*plant) {
+            EXPECT_GT(g_enh.fire.errors, 0u);
+            EXPECT_NE(ws::s_first_fire.text.find("(past the cut)"), std::string::npos) << ws::s_first_fire.text;
+        } else {
+            EXPECT_EQ(g_enh.fire.errors, 0u) << ws::s_first_fire.text;
+        }
+    }
+    unsetenv("VQ_WS_PLANT_FIRE");
+    ws::forget_switches();
+    ram.put8(0xFFF518, 0);
 }
 
 TEST_F(StreetTest, FireLinesClampFromMinusA00000)

@@ -62,4 +62,20 @@ inline void stage_layer(int x, int map_w, int map_h = 14)
     nm_ram_write16(k_layer + 58, 64);
 }
 
+// Renders one line of the machine's picture into its framebuffer (both
+// output lines of a line in interlace mode 2), as the machine's V-int wait
+// does.
+inline void render_framebuffer_line(int y)
+{
+    int stride = 0, w = 0, h = 0;
+    std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
+    std::uint8_t idx[k_kvdp_max_width];
+    const int d = kvdp_interlace_double(&g_machine.vdp);
+    for (int i = 0; i <= d; ++i) {
+        const int r = (y << d) + i;
+        const int n = kvdp_render_scanline(&g_machine.vdp, r, idx);
+        for (int x = 0; x < n; ++x) fb[r * stride + x] = nm_palette()[idx[x]];
+    }
+}
+
 }  // namespace vt::test
