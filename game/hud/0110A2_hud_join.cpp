@@ -3,7 +3,6 @@
 // fight and unlocked after it.
 #include <cstddef>
 
-#include "game/actors/actors.h"
 #include "game/framework/framework.h"
 #include "game/hud/hud.h"
 #include "game/players/players.h"
@@ -33,7 +32,7 @@ constexpr u32 k_script_press_start = 0x010FF6;
 template <class T>
 qz::mem<T>& panel_cell(u32 rec, std::size_t offset)
 {
-    return vm2_cell<T>(rec, u32(k_hud_panel_offset + offset));
+    return player_cell<T>(rec, k_hud_panel_offset + offset);
 }
 
 bool present(u32 rec) { return (panel_cell<u8>(rec, offsetof(HudPanel, flags)) & k_player_present) != 0; }
@@ -64,7 +63,7 @@ QZ_ROUTINE(0x0110BC, HUD_InitPanel, (u32 a0))
     panel_cell<u16>(a0, offsetof(HudPanel, script_timer)) = 1;
     panel_cell<u32>(a0, offsetof(HudPanel, text)) = 0;
     panel_cell<u8>(a0, offsetof(HudPanel, ring_anim)) = 0;
-    vm2_cell<u8>(a0, offsetof(PlayerRec, targetable)) = 0;
+    PLAYER_CELL(u8, a0, targetable) = 0;
     qz::mem<u8>& flags = panel_cell<u8>(a0, offsetof(HudPanel, flags));
     flags = u8(flags | k_panel_text);
     panel_cell<u32>(a0, offsetof(HudPanel, script)) =

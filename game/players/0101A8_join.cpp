@@ -23,15 +23,6 @@ constexpr u8 k_pad_start = 0x80;
 constexpr u16 k_spawn_blocks = 3;  // motion, script state, sprite
 constexpr u8 k_join_blink = 120;   // frames a joiner blinks (and cannot be hit)
 
-// A record's cell, by the record's address: a null record is the
-// accessors' fatal error, not a host crash.
-template <class T>
-qz::mem<T>& rec_cell(u32 rec, std::size_t offset)
-{
-    return vm2_cell<T>(rec, u32(offset));
-}
-#define REC(T, rec, field) rec_cell<T>(rec, offsetof(PlayerRec, field))
-
 u32 obj_block(u32 obj, std::size_t offset) { return vm2_handle(vm2_cell<u16>(obj, u32(offset))); }
 
 // A new block for the actor, its handle stored in the object.
@@ -49,13 +40,13 @@ u32 new_block(u32 obj, std::size_t field)
 // the panel, the flags and everything from +44 on stay.
 QZ_ROUTINE(0x0101A8, Player_InitRecord, (u32 a0))
 {
-    REC(s16, a0, health) = k_player_full_health;
-    REC(u32, a0, score) = 0;
-    REC(u16, a0, shot_charge) = 0;
-    REC(u16, a0, rapid_charge) = 0;
-    REC(u16, a0, lives) = GameSettings().lives.get();
-    REC(u16, a0, weapon_kind) = GameSettings().weapon_kind.get();
-    REC(u16, a0, weapon_level) = GameSettings().weapon_level.get();
+    PLAYER_CELL(s16, a0, health) = k_player_full_health;
+    PLAYER_CELL(u32, a0, score) = 0;
+    PLAYER_CELL(u16, a0, shot_charge) = 0;
+    PLAYER_CELL(u16, a0, rapid_charge) = 0;
+    PLAYER_CELL(u16, a0, lives) = GameSettings().lives.get();
+    PLAYER_CELL(u16, a0, weapon_kind) = GameSettings().weapon_kind.get();
+    PLAYER_CELL(u16, a0, weapon_level) = GameSettings().weapon_level.get();
 }
 
 QZ_ROUTINE(0x0101CE, Player_JoinOrSpawn,
@@ -65,10 +56,10 @@ QZ_ROUTINE(0x0101CE, Player_JoinOrSpawn,
 {
     const u32 rec = vm2_cell<u32>(a6, k_player_obj_rec);
     *a0 = rec;
-    qz::mem<u8>& flags = REC(u8, rec, flags);
+    qz::mem<u8>& flags = PLAYER_CELL(u8, rec, flags);
     if (!(flags & k_player_present)) {
         if (JoinLock() != 0 || Credits() == 0) return;
-        *a1 = REC(u16, rec, id) == 1 ? k_pad_rec : k_pad_rec + sizeof(PadRec);
+        *a1 = PLAYER_CELL(u16, rec, id) == 1 ? k_pad_rec : k_pad_rec + sizeof(PadRec);
         if (!(vm2_cell<u8>(*a1, offsetof(PadRec, pressed)) & k_pad_start)) return;
         flags = u8(flags | k_player_present);
         Credits() = u16(Credits() - 1);
@@ -92,16 +83,16 @@ QZ_ROUTINE(0x0101CE, Player_JoinOrSpawn,
     vm2_cell<u16>(*a4, offsetof(Vm2Block, var) + 2) = SectionMode().get();
 
     *a2 = rec;
-    vm2_cell<u16>(a6, offsetof(Vm2Obj, owner_id)) = REC(u16, rec, id).get();
-    REC(u16, rec, serial) = serial.get();
+    vm2_cell<u16>(a6, offsetof(Vm2Obj, owner_id)) = PLAYER_CELL(u16, rec, id).get();
+    PLAYER_CELL(u16, rec, serial) = serial.get();
 
     const u32 cam_x = u32(CameraX()), cam_y = u32(CameraY());
     const u8 was = flags;
     flags = u8(was & ~k_player_started);
     u16 x, y;
     if (was & k_player_started) {
-        x = u16(u32(REC(s32, rec, x)) >> 16);
-        y = u16(u32(REC(s32, rec, y)) >> 16);
+        x = u16(u32(PLAYER_CELL(s32, rec, x)) >> 16);
+        y = u16(u32(PLAYER_CELL(s32, rec, y)) >> 16);
     } else {
         vm2_cell<u8>(*a0, offsetof(Vm2Sprite, blink)) = k_join_blink;
         x = u16(JoinPointX());
@@ -135,11 +126,11 @@ QZ_ROUTINE(0x0102D6, Player_Despawn,
             u32* a3, u32* a4, u32* a5, u32 a6))
 {
     vm2_cell<u32>(a6, offsetof(Vm2Obj, handler)) = k_join_or_spawn;
-    qz::mem<u8>& flags = REC(u8, *a2, flags);
+    qz::mem<u8>& flags = PLAYER_CELL(u8, *a2, flags);
     flags = u8(flags & ~k_player_present);
-    REC(u8, *a2, targetable) = 0;
-    REC(u16, *a2, targeted_last) = 0;
-    REC(u16, *a2, targeted_now) = 0;
+    PLAYER_CELL(u8, *a2, targetable) = 0;
+    PLAYER_CELL(u16, *a2, targeted_last) = 0;
+    PLAYER_CELL(u16, *a2, targeted_now) = 0;
     *a3 = obj_block(a6, offsetof(Vm2Obj, motion));
     *a4 = obj_block(a6, offsetof(Vm2Obj, block));
     *a5 = obj_block(a6, offsetof(Vm2Obj, sprite));
@@ -154,4 +145,3 @@ QZ_ROUTINE(0x0102D6, Player_Despawn,
     *a0 = *a5;
     qz::flow::jump(k_pool_free);
 }
-#undef REC

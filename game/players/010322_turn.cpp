@@ -21,12 +21,6 @@ constexpr u8 k_pad_a_b_c = 0x70;
 
 qz::mem<u16>& control_word(u32 block) { return vm2_cell<u16>(block, offsetof(Vm2Block, var) + 2); }
 
-template <class T>
-qz::mem<T>& rec_cell(u32 rec, std::size_t offset)
-{
-    return vm2_cell<T>(rec, u32(offset));
-}
-
 // The condition codes of a 16-bit ADD.
 qz::Flags add16_flags(u16 a, u16 b)
 {
@@ -69,31 +63,31 @@ QZ_ROUTINE(0x01036E, Player_RunScript,
     VM2_RunObject(d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2, a3, a4, a5, at<const Vm2Obj>(a6));
     const u32 rec = vm2_cell<u32>(a6, k_player_obj_rec);
     *a0 = rec;
-    rec_cell<u32>(rec, offsetof(PlayerRec, x)) = vm2_cell<u32>(a6, offsetof(Vm2Obj, x)).get();
-    rec_cell<u32>(rec, offsetof(PlayerRec, y)) = vm2_cell<u32>(a6, offsetof(Vm2Obj, y)).get();
-    qz::mem<u16>& last = rec_cell<u16>(rec, offsetof(PlayerRec, targeted_last));
-    qz::mem<u16>& now = rec_cell<u16>(rec, offsetof(PlayerRec, targeted_now));
+    PLAYER_CELL(u32, rec, x) = vm2_cell<u32>(a6, offsetof(Vm2Obj, x)).get();
+    PLAYER_CELL(u32, rec, y) = vm2_cell<u32>(a6, offsetof(Vm2Obj, y)).get();
+    qz::mem<u16>& last = PLAYER_CELL(u16, rec, targeted_last);
+    qz::mem<u16>& now = PLAYER_CELL(u16, rec, targeted_now);
     if (control_word(*a4) & k_ctl_targetable) {
-        rec_cell<u8>(rec, offsetof(PlayerRec, targetable)) = 0xFF;
+        PLAYER_CELL(u8, rec, targetable) = 0xFF;
         last = now.get();
     } else {
-        rec_cell<u8>(rec, offsetof(PlayerRec, targetable)) = 0;
+        PLAYER_CELL(u8, rec, targetable) = 0;
         last = 0;
     }
     now = 0;
 
-    qz::mem<u16>& rapid = rec_cell<u16>(rec, offsetof(PlayerRec, rapid_charge));
+    qz::mem<u16>& rapid = PLAYER_CELL(u16, rec, rapid_charge);
     u16 index = 0;
     if (rapid != 0)
         rapid = u16(rapid - 1);
     else
-        index = u16(rec_cell<u16>(rec, offsetof(PlayerRec, weapon_level)) * 2 + 2);
+        index = u16(PLAYER_CELL(u16, rec, weapon_level) * 2 + 2);
     *d1 = (*d1 & 0xFFFF0000u) | index;
-    const u16 offset = u16(rec_cell<u16>(rec, offsetof(PlayerRec, weapon_kind)) * 16 + index);
+    const u16 offset = u16(PLAYER_CELL(u16, rec, weapon_kind) * 16 + index);
     *a1 = k_shot_charge_rates;
     const u16 entry = mem_read16(u32(k_shot_charge_rates + s32(s16(offset))));
     *d0 = (*d0 & 0xFFFF0000u) | entry;
-    qz::mem<u16>& charge = rec_cell<u16>(rec, offsetof(PlayerRec, shot_charge));
+    qz::mem<u16>& charge = PLAYER_CELL(u16, rec, shot_charge);
     *cc = add16_flags(charge, entry);
     charge = u16(charge + entry);
 }

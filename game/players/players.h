@@ -1,6 +1,7 @@
 // The players' records and named work-RAM variables.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
@@ -37,6 +38,15 @@ static_assert(offsetof(PlayerRec, flags) == 37 && offsetof(PlayerRec, rapid_char
               offsetof(PlayerRec, serial) == 60 && offsetof(PlayerRec, id) == 62);
 inline constexpr u32 k_player_recs[2] = {0x00FFF650, 0x00FFF690};
 inline PlayerRec& PlayerRecOf(int player) { return *at<PlayerRec>(k_player_recs[player]); }
+// A record's cell by the record's 68000 address: a null record is the
+// memory accessors' fatal error at the first access, never a host crash.
+template <class T>
+inline qz::mem<T>& player_cell(u32 rec, std::size_t offset)
+{
+    return *reinterpret_cast<qz::mem<T>*>(reinterpret_cast<std::uintptr_t>(qz::host(rec)) + offset);
+}
+#define PLAYER_CELL(T, rec, field) player_cell<T>(rec, offsetof(PlayerRec, field))
+
 // The other player's record: $FFF690 for $FFF650, $FFF650 for any other.
 inline u32 other_player_rec(u32 rec) { return u16(rec) == u16(k_player_recs[0]) ? k_player_recs[1] : k_player_recs[0]; }
 

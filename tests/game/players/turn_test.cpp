@@ -15,7 +15,7 @@ using namespace vt::test;
 namespace {
 
 constexpr std::uint32_t k_run = 0x010322, k_run_script = 0x01036E;
-constexpr std::uint32_t k_p1 = 0xFFF650, k_p2 = 0xFFF690;
+constexpr std::uint32_t k_p1 = 0xFFF650;
 constexpr std::uint32_t k_obj = 0xFFFF8000, k_motion = 0xFFFF8100, k_state = 0xFFFF8200, k_sprite = 0xFFFF8300;
 constexpr std::uint32_t k_rates = 0x0103CE;
 
