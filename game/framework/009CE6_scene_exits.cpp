@@ -10,6 +10,7 @@
 // starts a 120-frame timer with exit code 2; the wait for the players to
 // walk off a cleared section counts down, then the fade-out.
 #include "game/framework/framework.h"
+#include "game/hud/hud.h"
 #include "game/players/players.h"
 #include "game/video/video.h"
 #include "qz_routines.h"

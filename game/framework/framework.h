@@ -53,6 +53,9 @@ inline qz::mem<u8>& VIntLock() { return *at<qz::mem<u8>>(0xFFF6FC); }
 inline qz::mem<u8>& MusicLock() { return *at<qz::mem<u8>>(0xFFF6FE); }
 // The player who last pressed Start (1 or 2).
 inline qz::mem<u8>& StartPlayer() { return *at<qz::mem<u8>>(0xFFF6FF); }
+// The player select's character choice, 0 or $FF: non-zero, player 1 plays
+// Tavik (and player 2 Drelk).
+inline qz::mem<u8>& HeroChoice() { return *at<qz::mem<u8>>(0xFFF700); }
 // $FF from the start of the background task until its block is decoded.
 inline qz::mem<u8>& BgTaskBusy() { return *at<qz::mem<u8>>(0xFFF4BC); }
 // Non-zero: the background task is running (parked by the V-int).
@@ -194,9 +197,6 @@ struct LowWord {
     u32& reg;
     u16 v;
 };
-
-// The hero chosen in player select: 0 or $FF.
-inline qz::mem<u8>& HeroChoice() { return *at<qz::mem<u8>>(0xFFF700); }
 
 // One colour channel of the title's fade-in.
 struct TitleFadeChannel {

@@ -179,13 +179,13 @@ QZ_ROUTINE(0x003A26, Op2_TakeHit, (u32* d0, u32* a0, u32* a2, u32 a3, u32 a6))
 
 QZ_ROUTINE(0x003A4A, Op2_SetBossEnergy, (u32* a0, u32* a2, u32 a6))
 {
-    BossEnergy() = vm2_cell<u16>(a6, offsetof(Vm2Obj, energy)).get();
+    HudState().boss_energy = vm2_cell<u16>(a6, offsetof(Vm2Obj, energy)).get();
     vm2_dispatch(a2, a0);
 }
 
 QZ_ROUTINE(0x003A54, Op2_AddBossEnergy, (u32* a0, u32* a2, u32 a6))
 {
-    BossEnergy() = u16(BossEnergy() + vm2_cell<u16>(a6, offsetof(Vm2Obj, energy)));
+    HudState().boss_energy = u16(HudState().boss_energy + vm2_cell<u16>(a6, offsetof(Vm2Obj, energy)));
     vm2_dispatch(a2, a0);
 }
 

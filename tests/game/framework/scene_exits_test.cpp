@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/framework/framework.h"
+#include "game/hud/hud.h"
 #include "game/players/players.h"
 #include "game/video/video.h"
 #include "qz_routines.h"

@@ -1,0 +1,82 @@
+#include "tests/game/players/player_stand_ins.h"
+
+#include <cstddef>
+
+#include "game/actors/actors.h"
+#include "game/players/players.h"
+#include "qz_routines.h"
+#include "runtime/flow.h"
+
+namespace vt::test {
+
+std::vector<Seen> g_seen;
+std::function<void()> g_turn;
+
+void reset_stand_ins()
+{
+    g_seen.clear();
+    g_turn = nullptr;
+}
+
+}  // namespace vt::test
+
+using vt::test::g_seen;
+
+// The joiner's panel noted; A1 = the other record.
+QZ_ROUTINE_R(0x011100, HUD_PlayerJoined, (u32 a0), u32, a1)
+{
+    g_seen.push_back({"joined", a0});
+    return other_player_rec(a0);
+}
+
+QZ_ROUTINE(0x0007D2, VM2_RunObject,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1, u32* a2,
+            u32* a3, u32* a4, u32* a5, const Vm2Obj* a6))
+{
+    Vm2YieldSP() = qz::flow::stack_pointer();
+    *a3 = vm2_handle(a6->motion);
+    *a4 = vm2_handle(a6->block);
+    *a5 = vm2_handle(a6->sprite);
+    g_seen.push_back({"turn", vm2_cell<u32>(*a4, offsetof(Vm2Block, resume))});
+    for (u32* r : {d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2}) *r = 0x7E7E7E7E;
+    if (vt::test::g_turn) {
+        qz::flow::g_regs.a[6] = qz::addr(a6);
+        vt::test::g_turn();
+        return;
+    }
+    Vm2Obj* obj = const_cast<Vm2Obj*>(a6);
+    obj->x = u16(obj->x + 5);
+    obj->y = u16(obj->y + 1);
+}
+
+QZ_ROUTINE(0x0009C4, Obj_ReleaseFrames, (u32* d0, u32* d2, u32* d7, u32* a0, u32* a1, u32 a5))
+{
+    g_seen.push_back({"frames", a5});
+    for (u32* r : {d0, d2, d7, a0, a1}) *r = 0xF0F0F0F0;
+}
+
+QZ_ROUTINE(0x00385A, Obj_SetBodyBoxes,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32 a4, [[maybe_unused]] u32 a6))
+{
+    g_seen.push_back({"body", u16(*d7)});
+    g_seen.push_back({"body a4", a4});
+    for (u32* r : {d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2}) *r = 0xB0B0B0B0;
+}
+
+QZ_ROUTINE(0x003798, Obj_SetAttackBoxes,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, [[maybe_unused]] u32 a4, [[maybe_unused]] u32 a6, qz::Flags* cc))
+{
+    g_seen.push_back({"attack", u16(*d7)});
+    for (u32* r : {d0, d1, d2, d3, d4, d5, d6, d7, a0, a1, a2}) *r = 0xC0C0C0C0;
+    *cc = {};
+}
+
+// The script goes on at the return address, which is taken off the stack.
+QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, [[maybe_unused]] u32* a0))
+{
+    *a2 = qz::flow::return_address();
+    qz::flow::drop_return();
+    g_seen.push_back({"enter", *a2});
+}
