@@ -246,7 +246,7 @@ TEST_F(Vm4WorldTest, TerrainMoveProbesOffTheSavedPointAndSavesTheDrawPosition)
     };
     const Case cases[] = {{0, 0, 1}, {0, 1, 2}, {4, 0, 2}, {0x8000, 0x8000, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.contact6 * 65536 + c.contact7);
+        SCOPED_TRACE(testing::Message() << c.contact6 << " " << c.contact7);
         notes().clear();
         g_contact6 = c.contact6;
         g_contact7 = c.contact7;
