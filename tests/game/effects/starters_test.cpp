@@ -19,6 +19,14 @@ constexpr std::uint32_t B = k_spawn_block;
 
 std::uint32_t px(std::int32_t whole) { return std::uint32_t(whole) << 16; }
 
+// n spawns of a child whose script only returns (no fail word, no motion),
+// then note 1 and the end.
+Script& spawn_then_note(Script& s, std::uint16_t spawn_op, int n)
+{
+    for (int k = 0; k < n; ++k) s.op(spawn_op).rel("").rel("child").rel("");
+    return s.ops({op4::note, 1, op4::ret}).label("child").op(op4::ret);
+}
+
 class FxStarterTest : public Vm4Test {
 protected:
     void SetUp() override
@@ -160,24 +168,9 @@ TEST_F(FxStarterTest, AimedNWithACountOfZeroEndsTheRun)
 // argument form; A0 names the script for the plain one.
 TEST_F(FxStarterTest, RunScriptKeepsTheCallersAddressRegisters)
 {
-    Script(S)
-        .op(op4::set_spawn_regs)
-        .lng(1)
-        .lng(2)
-        .lng(px(3))
-        .lng(px(4))
-        .op(op4::spawn)
-        .rel("")
-        .rel("child")
-        .rel("")
-        .op(op4::spawn)
-        .rel("")
-        .rel("child")
-        .rel("")
-        .ops({op4::note, 1, op4::ret})
-        .label("child")
-        .op(op4::ret)
-        .plant(rom);
+    Script s(S);
+    s.op(op4::set_spawn_regs).lng(1).lng(2).lng(px(3)).lng(px(4));
+    spawn_then_note(s, op4::spawn, 2).plant(rom);
     operands({});
     for (const std::uint32_t routine : {k_run_script, k_run_script_arg}) {
         SCOPED_TRACE(routine);
@@ -226,15 +219,8 @@ TEST_F(FxStarterTest, RunWithoutParentKeepsTheLastRunsVelocity)
     Cpu in = caller();
     in.a[0] = S;
     run(k_run_script, in);
-    Script(S + 0x100)
-        .op(op4::spawn_add_vel)
-        .rel("")
-        .rel("child")
-        .rel("")
-        .ops({op4::note, 1, op4::ret})
-        .label("child")
-        .op(op4::ret)
-        .plant(rom);
+    Script s(S + 0x100);
+    spawn_then_note(s, op4::spawn_add_vel, 1).plant(rom);
     notes().clear();
     Cpu np = caller();
     np.a[4] = S + 0x100;
