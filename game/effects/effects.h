@@ -178,3 +178,22 @@ inline qz::Flags vm4_add_whole(u32 record, u32 offset, u16 w)
     const bool overflow = ((~(old ^ w) & (old ^ sum)) & 0x8000) != 0;
     return qz::Flags{carry, (sum & 0x8000) != 0, sum == 0, overflow, carry};
 }
+
+// ---- Touches, hits, the world and arcs ------------------------------------
+
+// The two sources of hit phases: each take hands out the value and inverts
+// it, so effects taking phases in turn test on alternate frames.
+inline qz::mem<u8>& HitPhaseToggleA() { return *at<qz::mem<u8>>(0xFFF4B2); }
+inline qz::mem<u8>& HitPhaseToggleB() { return *at<qz::mem<u8>>(0xFFF4B3); }
+
+// The mark effects aim at and lob towards, world pixels; actor and stage
+// code write it.
+inline qz::mem<s16>& FxMarkX() { return *at<qz::mem<s16>>(0xFFDF96); }
+inline qz::mem<s16>& FxMarkY() { return *at<qz::mem<s16>>(0xFFDF9A); }
+
+// A branch on the rel16 word at A4 (the target counted from the word
+// itself), and the step past it when the branch is not taken.
+inline void vm4_take_branch(u32* a4) { *a4 = vm4_rel(*a4); vm4_dispatch(a4); }
+inline void vm4_take_branch(u32* a4, u32* a0) { *a4 = vm4_rel(*a4); vm4_dispatch(a4, a0); }
+inline void vm4_skip_branch(u32* a4) { *a4 += 2; vm4_dispatch(a4); }
+inline void vm4_skip_branch(u32* a4, u32* a0) { *a4 += 2; vm4_dispatch(a4, a0); }

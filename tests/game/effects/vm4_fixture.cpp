@@ -136,12 +136,16 @@ std::uint32_t Vm4Test::effect(std::uint32_t resume)
     return a6;
 }
 
-std::uint32_t Vm4Test::linked_box()
+std::uint32_t Vm4Test::linked_box(bool player_list)
 {
     u32 d0 = 0, a0 = 0;
     hc_ObjPool_Alloc(&d0, &a0);
+    EXPECT_EQ(d0, 0u) << "the pool is empty";
     qz::Flags cc{};
-    hc_Hitbox_LinkEnemyList(a0, &cc);
+    if (player_list)
+        hc_Hitbox_LinkPlayerList(a0, &cc);
+    else
+        hc_Hitbox_LinkEnemyList(a0, &cc);
     return a0;
 }
 
@@ -151,6 +155,14 @@ RunResult Vm4Test::turn(std::uint32_t object, Cpu in)
 {
     in.a[6] = object;
     return run(k_run_object, in);
+}
+
+RunResult Vm4Test::run_op(std::uint16_t code, std::uint32_t a4, std::uint32_t object, Cpu in)
+{
+    in.a[4] = a4;
+    if (in.a[5] == 0) in.a[5] = object;
+    in.a[6] = object;
+    return run(u32(s32(s16(code))) & 0xFFFFFF, in);
 }
 
 std::vector<std::uint32_t> Vm4Test::list()

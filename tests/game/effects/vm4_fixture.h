@@ -78,12 +78,16 @@ protected:
 
     // An effect object at the end of the main list, to start at `resume`.
     std::uint32_t effect(std::uint32_t resume);
-    // A hit box taken from the pool and linked into the enemy box list.
-    std::uint32_t linked_box();
+    // A hit box taken from the pool and linked at the end of the enemy (or
+    // the player) box list.
+    std::uint32_t linked_box(bool player_list = false);
     // One pass of the object list.
     RunResult frame();
     // One turn of an object, run as the object list calls its handler.
     RunResult turn(std::uint32_t object, Cpu in = {});
+    // One operation word run on `object` as a dispatch would enter it, A4
+    // at its operands; A5 is the object unless `in` names a last child.
+    RunResult run_op(std::uint16_t code, std::uint32_t a4, std::uint32_t object, Cpu in = {});
     // The objects of the main list in link order (prev links checked).
     std::vector<std::uint32_t> list();
     std::uint8_t free_count() { return ram.get8(k_free_count); }
