@@ -8,3 +8,6 @@
 // gathered every frame by the HUD update: the word at $FFF638 is the
 // highest weapon level among them.
 inline qz::mem<u16>& WeaponLvlMax() { return *at<qz::mem<u16>>(0xFFF638); }
+
+// The text map's typewriter flag: $FF while a text is being typed.
+inline qz::mem<u8>& TypewriterFlag() { return *at<qz::mem<u8>>(0xFFF4EE); }
