@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr u32 k_skip_sequence = 0x009CDC;  // pad bytes, ended by 0
+// SkipSequence: pad bytes (PadRec's bit layout), ended by a 0 byte.
+constexpr u32 k_skip_sequence = 0x009CDC;
 constexpr u32 k_debug_menu = 0x01569C;
 constexpr u8 k_start = 0x80;
 
@@ -42,7 +43,7 @@ QZ_ROUTINE(0x009C50, Pause_Update, (u32* a0, u32* a1))
     // so the press that paused does not end it.
     do qz::flow::irq_wait();
     while ((pad.released & k_start) == 0);
-    if (GameSettings().debug_enable != 0) {
+    if (DebugEnable() != 0) {
         *a1 = k_player_recs[p];
         qz::flow::jump(k_debug_menu);
         return;

@@ -44,6 +44,9 @@ inline qz::mem<u16>& SectionId() { return *at<qz::mem<u16>>(0xFFF602); }
 // 2 all players out.
 inline qz::mem<u16>& SceneExit() { return *at<qz::mem<u16>>(0xFFF608); }
 inline GameSettingsRec& GameSettings() { return *at<GameSettingsRec>(0xFFF60E); }
+// Non-zero: the pause opens the debug menu. Start-up clears it and no
+// routine sets it; only an outside write to work RAM does.
+inline qz::mem<u16>& DebugEnable() { return GameSettings().debug_enable; }
 // The random state: a word and a long.
 inline qz::mem<u16>& RandStateWord() { return *at<qz::mem<u16>>(0xFFF5FC); }
 inline qz::mem<u32>& RandStateLong() { return *at<qz::mem<u32>>(0xFFF5FE); }

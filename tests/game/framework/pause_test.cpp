@@ -269,7 +269,7 @@ TEST_F(Pause, StartWithOtherButtonsResumes)
 // with the pauser's pad copy and record.
 TEST_F(Pause, DebugWordOpensTheMenu)
 {
-    GameSettings().debug_enable = 1;
+    DebugEnable() = 1;
     PadCopy()[1].pressed = kStart;
     const RunResult r = pause({{0, 0, 0, 0}, {0, 0, 0, kStart}}, stop_at(k_menu));
     EXPECT_EQ(r.end, End::address);
