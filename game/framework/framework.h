@@ -44,6 +44,9 @@ inline qz::mem<u16>& SectionId() { return *at<qz::mem<u16>>(0xFFF602); }
 // 2 all players out.
 inline qz::mem<u16>& SceneExit() { return *at<qz::mem<u16>>(0xFFF608); }
 inline GameSettingsRec& GameSettings() { return *at<GameSettingsRec>(0xFFF60E); }
+// Non-zero: the pause opens the debug menu. Start-up clears it and no
+// routine sets it; only an outside write to work RAM does.
+inline qz::mem<u16>& DebugEnable() { return GameSettings().debug_enable; }
 // The random state: a word and a long.
 inline qz::mem<u16>& RandStateWord() { return *at<qz::mem<u16>>(0xFFF5FC); }
 inline qz::mem<u32>& RandStateLong() { return *at<qz::mem<u32>>(0xFFF5FE); }
@@ -216,3 +219,37 @@ struct TitleFadeObj {
     TitleFadeChannel channel[7];
 };
 static_assert(sizeof(TitleFadeObj) == 84);
+
+// A story scene's camera actor: a VM2 actor (Vm2Obj) with a counter of the
+// scene's own and the searchlight's drift.
+struct StoryCamObj {
+    unsigned char unnamed_0[42];
+    qz::mem<u16> counter;        // +42 the searchlight's phase, the monitors' alarm
+    unsigned char unnamed_44[18];
+    qz::mem<s16> x;              // +62 whole pixels
+    qz::mem<u16> x_frac;
+    qz::mem<s16> y;              // +66
+    qz::mem<u16> y_frac;
+    qz::mem<u32> drift;          // +70 16.16, the searchlight's
+    unsigned char unnamed_74[4];
+    qz::mem<u16> drawn_x;        // +78 the sprite's drawn position
+    qz::mem<u16> drawn_y;
+    unsigned char unnamed_82[8];
+};
+static_assert(sizeof(StoryCamObj) == 90);
+
+// The debug free camera's cursor, $FFF418-$FFF437.
+struct DebugCursorRec {
+    qz::mem<u16> pad;           // low word of the PadCopy that drives it
+    qz::mem<u32> x, y;          // 16.16 world pixels
+    qz::mem<u32> speed;         // 16.16 pixels a frame
+    qz::mem<u16> x16, y16;      // the position rounded down to 16
+    qz::mem<u16> scratch;       // a value being shown
+    qz::mem<u32> dist_x;        // the cursor plus the triggers' distances
+    qz::mem<u32> dist_y;
+    qz::mem<u16> cursor_frame;  // sprite frames last made current
+    qz::mem<u16> digit_frame;
+};
+static_assert(sizeof(DebugCursorRec) == 0xFFF438 - 0xFFF418);
+inline constexpr u32 k_debug_cursor = 0xFFF418;
+inline DebugCursorRec& DebugCursor() { return *at<DebugCursorRec>(k_debug_cursor); }

@@ -15,28 +15,16 @@
 #include "game/world/world.h"
 #include "qz_routines.h"
 #include "runtime/flow.h"
+#include "tests/game/framework/scene_log.h"
 #include "tests/support/game_kit.h"
 
 using namespace vt::test;
 
+using scene_test::g_log;
+using scene_test::note;
+using scene_test::note2;
+
 namespace {
-
-// What the stand-ins saw, one line each ("spawn10 a2=049DCE d4=0012 d5=0034").
-std::vector<std::string> g_log;
-
-void note(const char* what, std::uint32_t v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %06X", what, v);
-    g_log.push_back(buf);
-}
-
-void note2(const char* what, std::uint32_t a, std::uint32_t b)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %06X %06X", what, a, b);
-    g_log.push_back(buf);
-}
 
 // The object the fade allocation hands out, or none.
 constexpr std::uint32_t k_fade_block = 0xFFFF9300;
