@@ -17,7 +17,6 @@
 namespace {
 
 constexpr u32 k_vm2_enter = 0x0007FE;
-constexpr u32 k_run_triggers = 0x02F58C;
 constexpr u32 k_path_after_park = 0x02F60A;   // the path object's script once its handle is known
 constexpr u32 k_path_airship = 0x02F644;      // its script from the start of the airship mode
 constexpr u32 k_airship_triggers = 0x0307C2;  // the airship's trigger table

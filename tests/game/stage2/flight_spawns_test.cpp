@@ -8,14 +8,14 @@
 
 #include "qz_routines.h"
 #include "runtime/flow.h"
+#include "tests/game/stage2/pool_kit.h"
 #include "tests/support/game_kit.h"
 
 using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t blk(int k) { return 0xFFFFAD54u + 90u * std::uint32_t(k); }
-constexpr std::uint32_t k_free_head = 0xFFFFAD52, k_args = 0xFFFFDECE;
+constexpr std::uint32_t k_args = 0xFFFFDECE;
 // The new actor's record and its script-state block, from a pool that
 // starts at block 20.
 constexpr std::uint32_t k_actor = blk(20), k_motion = blk(21), k_state = blk(22);
@@ -161,13 +161,9 @@ bool g_after;
 
 class FlightSpawns : public GameTest {
 protected:
-    // `free` pool blocks from block 20, every byte $FF but their links, and
-    // an empty object list.
     void pool(int free)
     {
-        for (int k = 20; k < 20 + free; ++k) ram.bytes(blk(k), std::vector<std::uint8_t>(90, 0xFF));
-        hc_ObjPool_Init(std::uint16_t(free), blk(20));
-        hc_Obj_InitList();
+        flight_pool(ram, free);
         g_after = false;
     }
     Cpu caller() const

@@ -9,13 +9,13 @@
 
 #include "game/actors/actors.h"
 #include "qz_routines.h"
+#include "tests/game/stage2/pool_kit.h"
 #include "tests/support/vm2_fixture.h"
 
 using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t blk(int k) { return 0xFFFFAD54u + 90u * std::uint32_t(k); }
 constexpr std::uint32_t k_clear = 0x028D70, k_run_turrets = 0x029082, k_run_turret = 0x0290B6;
 constexpr std::uint32_t k_yield_sp = 0xFFFFDEC2, k_marker_sp = 0x00ABCDEF;
 constexpr std::uint32_t k_turret_script = k_script_rom;
@@ -166,9 +166,7 @@ TEST_F(TurretPod, SpawnedTurretsFillTheirSlotOnlyWhenMade)
         for (const int free : {8, 3}) {
             SCOPED_TRACE(testing::Message() << std::hex << c.native << " free " << free);
             SetUp();
-            for (int k = 20; k < 20 + free; ++k) ram.bytes(blk(k), std::vector<std::uint8_t>(90, 0xFF));
-            hc_ObjPool_Init(std::uint16_t(free), blk(20));
-            hc_Obj_InitList();
+            flight_pool(ram, free);
             for (std::uint32_t s : k_slots) ram.put16(pod.obj + s, 0x1111);
             const std::uint32_t operand = c.create + 12;
             rom.put16(operand, 0xFFF4);
