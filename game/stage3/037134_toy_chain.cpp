@@ -329,6 +329,8 @@ QZ_ROUTINE(0x03730E, ToyChain_PlaceAndDrawLinks,
         u16 frame = e->frame;
         u32 held = link->frame, record = 0;
         hc_Spr_ChangeFrame(d0, &frame, &held, d3, &record, a1);
+        // The frame the change leaves in D1: the held one when the art
+        // cache refused the new, whose art the link then does not own.
         link->frame = frame;
         set_low(*d1, frame);
         qz::Flags cc{};

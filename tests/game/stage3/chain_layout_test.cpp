@@ -311,3 +311,20 @@ TEST_F(ChainLayoutTest, DepthChoosesTheList)
                                                            {list, 130, 50, 0x2F00, depth, f}}));
     }
 }
+
+// A frame change the art cache refuses leaves the link showing, and
+// recording, the frame it held: a frame recorded without its art would
+// later give back a use the link never took.
+TEST_F(ChainLayoutTest, RefusedFrameChangeKeepsTheHeldFrame)
+{
+    const Chain c = chain(ChainParams{}, 2);
+    ram.put16(link(c, 0) + 66, 0x0777);
+    ram.put16(link(c, 1) + 66, toy_frame_word(0) + 1);  // the same art as entry 0
+    sprite_log().refuse_art = true;
+    layout(c);
+    EXPECT_EQ(ram.get16(link(c, 0) + 66), 0x0777);
+    EXPECT_EQ(ram.get16(link(c, 1) + 66), toy_frame_word(0));
+    ASSERT_EQ(sprite_log().adds.size(), 2u);
+    EXPECT_EQ(sprite_log().adds[0].frame, k_rom_frames + 0x0777);
+    EXPECT_EQ(sprite_log().adds[1].frame, k_rom_frames + toy_frame_word(0));
+}
