@@ -141,6 +141,24 @@ TEST_F(ChainGrowTest, AccumulatorAddsALinkEachTimeItReachesZero)
     EXPECT_EQ(count(c), 3);
 }
 
+// A chain starting further back waits for its accumulator to reach 0
+// before its first pending link: 60 steps from -60 at 1 px a step.
+TEST_F(ChainGrowTest, PendingLinkWaitsForTheAccumulator)
+{
+    ChainParams p;
+    p.first_offset = -60;
+    p.rate = 0x0100;
+    const Chain c = spawn(p, 2);
+    int first = 0;
+    for (int step = 1; step <= 70 && first == 0; ++step) {
+        run(k_grow, chain_cpu(c));
+        if (count(c) == 1) first = step;
+    }
+    EXPECT_EQ(first, 60);
+    EXPECT_EQ(ram.get32(c.cb + 12), 0xFFEC0000u);
+    EXPECT_EQ(ram.get16(c.cb + 42), 1);
+}
+
 // The pending path: a whole-pixel word subtraction (3.5 becomes -16.5),
 // and the later rate taken once the last pending link is in.
 TEST_F(ChainGrowTest, LastPendingLinkSwitchesToTheLaterRate)
