@@ -61,8 +61,6 @@ void call(Regs& r, u32 address)
     qz::bridge::restore(saved);
 }
 
-HudPanel& panel(u32 rec) { return *static_cast<HudPanel*>(qz::host(rec + k_hud_panel_offset)); }
-
 // One panel's frame: its script, its slide, then its sprites.
 void run_panel(Regs& r, int player)
 {
@@ -100,7 +98,7 @@ bool reserve(Regs& r, u32 charge)
 void step_ring(Regs& r, int player, u16 next)
 {
     r.a[6] = k_player_recs[player];
-    if ((panel(r.a[6]).flags & k_panel_text) == 0) {
+    if ((HudPanelOf(r.a[6]).flags & k_panel_text) == 0) {
         call(r, k_draw_life_ring);
         if (reserve(r, k_ring_charge)) queue_dma(r.a[0], k_ring_dma, k_ring_cmds[player]);
     }
@@ -114,7 +112,7 @@ void step_panel(Regs& r, int player, u16 next)
 {
     r.a[6] = k_player_recs[player];
     r.a[2] = k_hud_tile_buffer;
-    HudPanel& p = panel(r.a[6]);
+    HudPanel& p = HudPanelOf(r.a[6]);
     if ((p.flags & k_panel_text) == 0) {
         if (player == 0) {
             r.d[4] = 0;

@@ -15,8 +15,6 @@ constexpr u32 k_panel_next = 0x01175C;
 constexpr u32 k_op_table = 0x011764;
 constexpr u32 k_credit_text = 0xFFED66, k_credit_text_end = 0xFFED72;
 
-HudPanel& panel(u32 rec) { return *static_cast<HudPanel*>(qz::host(rec + k_hud_panel_offset)); }
-
 u32 sx16(u16 w) { return u32(s32(s16(w))); }
 
 void set_text_mode(HudPanel& p) { p.flags = u8(p.flags | k_panel_text); }
@@ -29,7 +27,7 @@ QZ_ROUTINE(0x01174A, HUD_RunPanelScript,
 {
     (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a1, (void)a2, (void)a3,
         (void)a4, (void)a5;
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     if (p.script_timer == 0) return;
     p.script_timer = u16(p.script_timer - 1);
     if (p.script_timer != 0) return;
@@ -56,7 +54,7 @@ QZ_ROUTINE(0x01175C, HUD_PanelNext,
 // Dormant, the pointer left on the Halt itself.
 QZ_ROUTINE(0x011788, HudOp_Halt, (u32 a0, u32 a6))
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     p.script = a0 - 2;
     p.script_timer = 0;
 }
@@ -64,7 +62,7 @@ QZ_ROUTINE(0x011788, HudOp_Halt, (u32 a0, u32 a6))
 // A wait of 0 frames leaves the script dormant.
 QZ_ROUTINE(0x011796, HudOp_Wait, (u32 a0, u32 a6))
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     p.script_timer = mem_read16(a0);
     p.script = a0 + 2;
 }
@@ -96,7 +94,7 @@ QZ_ROUTINE(0x0117AE, HudOp_SlideIn, (u32* d0, u32* d4, u32* d5, u32* a0, u32* a1
 QZ_ROUTINE(0x0117B4, HudOp_WaitSlide, (u32* a0, u32* a1, u32 a6))
 {
     (void)a1;
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     if (p.velocity == 0) {
         qz::flow::jump(k_panel_next);
         return;
@@ -108,7 +106,7 @@ QZ_ROUTINE(0x0117B4, HudOp_WaitSlide, (u32* a0, u32* a1, u32 a6))
 QZ_ROUTINE(0x0117C8, HudOp_ShowStats, (u32* a0, u32* a1, u32 a6))
 {
     (void)a0, (void)a1;
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     p.flags = u8(p.flags & ~k_panel_text);
     qz::flow::jump(k_panel_next);
 }
@@ -116,7 +114,7 @@ QZ_ROUTINE(0x0117C8, HudOp_ShowStats, (u32* a0, u32* a1, u32 a6))
 // Frames, then the text's offset from the instruction's op word.
 QZ_ROUTINE_R(0x0117D0, HudOp_ShowText, (u32 a0, u32 a6), u32, a1)
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     p.script_timer = mem_read16(a0);
     const u32 text = a0 + sx16(mem_read16(a0 + 2)) - 2;
     p.text = text;
@@ -130,7 +128,7 @@ QZ_ROUTINE_R(0x0117D0, HudOp_ShowText, (u32 a0, u32 a6), u32, a1)
 // word as it came: with a stale high word the digits are not the count's.
 QZ_ROUTINE_R(0x0117EA, HudOp_ShowCredits, (u32 d0, u32 a0, u32 a6), u32, a1)
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     p.script_timer = mem_read16(a0);
     p.text = k_credit_text;
     set_text_mode(p);

@@ -16,8 +16,6 @@ constexpr s16 k_slide_reach = 104;
 // 1 + 2 + ... + 30: the steps of a slide in.
 constexpr s16 k_slide_steps_sum = 465;
 
-HudPanel& panel(u32 rec) { return *static_cast<HudPanel*>(qz::host(rec + k_hud_panel_offset)); }
-
 s16 side_offset(const HudPanel& p) { return (p.flags & k_panel_right) != 0 ? k_slide_reach : s16(-k_slide_reach); }
 
 // (distance asr 2) / 465 by a signed word division; an overflow leaves
@@ -33,7 +31,7 @@ s32 slide_quantum(s32 distance)
 
 QZ_ROUTINE(0x011834, HUD_StepPanelSlide, (u32 a6))
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     if ((p.flags & k_panel_sliding) == 0) {
         const s32 v = p.velocity;
         if (v == 0) return;
@@ -60,7 +58,7 @@ QZ_ROUTINE(0x011834, HUD_StepPanelSlide, (u32 a6))
 // D0 = the start velocity, D4 = the deceleration, D5 = the start position.
 QZ_ROUTINE(0x01189C, HUD_StartSlideIn, (u32* d0, u32* d4, u32* d5, u32 a6))
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     const u16 home = p.home_x;
     const u16 start = u16(home + side_offset(p));
     const s32 q = slide_quantum(s32(u32(u16(home - start)) << 16));
@@ -75,7 +73,7 @@ QZ_ROUTINE(0x01189C, HUD_StartSlideIn, (u32* d0, u32* d4, u32* d5, u32 a6))
 
 QZ_ROUTINE(0x0118E2, HUD_StartSlideOut, (u32 a6))
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     const u32 goal = u32(u16(p.home_x + side_offset(p))) << 16;
     const s32 q = slide_quantum(s32(goal - u32(p.x.get())));
     p.accel = 4 * q;
@@ -91,7 +89,7 @@ QZ_ROUTINE(0x01191C, HUD_DrawPanelSprites,
            (u32* d0, u32* d1, u32* d2, u32* d3, u16* d4, u16* d5, u16* d6, u32* d7, u32* a0, u32* a1, u32* a2,
             u32 a6))
 {
-    HudPanel& p = panel(a6);
+    HudPanel& p = HudPanelOf(a6);
     *a2 = short_addr(SprTableNext());
     *d4 = p.y;
     *d5 = u16(u32(p.x.get()) >> 16);
