@@ -167,6 +167,8 @@ QZ_ROUTINE(0x0112C8, HUD_Update,
            (u32* d0, u32 d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1, u32* a2,
             u32* a3, u32* a4, u32 a5))
 {
+    // A6 is no register of the binding: the bundle starts with the
+    // caller's, and the caller keeps it.
     Regs r{{*d0, d1, *d2, *d3, *d4, *d5, *d6, *d7}, {*a0, *a1, *a2, *a3, *a4, a5, qz::flow::g_regs.a[6]}};
     call(r, k_gather_stats);
     call(r, k_update_go_sign);
