@@ -7,7 +7,7 @@
 
 QZ_ROUTINE(0x003CEE, Op2_BranchWeaponLvlMaxGE, (u16* d0, u32* a2, u32* a0))
 {
-    *d0 = WeaponLvlMax();
+    *d0 = u16(PlayerStats().weapon_max);
     hc_Op2_BranchStatGE(*d0, a2, a0);
 }
 

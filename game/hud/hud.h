@@ -4,12 +4,23 @@
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
-// PlayerStats ($FFF636-$FFF648), the statistics over the present players
-// gathered every frame by the HUD update: the word at $FFF638 is the
-// highest weapon level among them, and the word at $FFF636 the number of
-// players present.
-inline qz::mem<u16>& PlayersPresent() { return *at<qz::mem<u16>>(0xFFF636); }
-inline qz::mem<u16>& WeaponLvlMax() { return *at<qz::mem<u16>>(0xFFF638); }
+// PlayerStats ($FFF636-$FFF649): the present players summed up once a
+// stage frame by the HUD update. Enemy scripts read the count and the
+// highest weapon level to match the players.
+struct PlayerStatsRec {
+    qz::mem<u16> count;         // $FFF636 players present
+    qz::mem<s16> weapon_max;    // $FFF638 weapon level (+42)
+    qz::mem<s16> weapon_min;    // $FFF63A
+    qz::mem<u16> weapon_sum;    // $FFF63C
+    qz::mem<s16> health_max;    // $FFF63E health level (health / 16)
+    qz::mem<s16> health_min;    // $FFF640
+    qz::mem<u16> health_sum;    // $FFF642
+    qz::mem<s16> lives_max;     // $FFF644 lives (+6)
+    qz::mem<s16> lives_min;     // $FFF646
+    qz::mem<u16> lives_sum;     // $FFF648
+};
+static_assert(sizeof(PlayerStatsRec) == 20);
+inline PlayerStatsRec& PlayerStats() { return *at<PlayerStatsRec>(0xFFF636); }
 
 // ---- HUD state, the join lock, the tile staging buffer and the panels ----
 
@@ -30,6 +41,20 @@ inline constexpr u16 k_hud_step_fixed_art = 4;
 
 // Non-zero: no player may join.
 inline qz::mem<u8>& JoinLock() { return *at<qz::mem<u8>>(0xFFF4EB); }
+// Non-zero: the GO sign's stop leaves the camera lock alone.
+inline qz::mem<u8>& GoSignKeepLock() { return *at<qz::mem<u8>>(0xFFF4EC); }
+
+// The GO sign, HudState's go_sign bytes ($FFED72-$FFED81).
+struct GoSignStateRec {
+    qz::mem<u16> frame;    // $FFED72 the frame word whose art the sign holds, 0 none
+    qz::mem<u16> anim;     // $FFED74 animation counter, 0-31
+    qz::mem<s32> speed;    // $FFED76 16.16 a frame, negative leftwards
+    qz::mem<s32> x;        // $FFED7A 16.16
+    qz::mem<s16> timer;    // $FFED7E 0 off, negative moving, positive the pause
+    qz::mem<u16> camera_x; // $FFED80 the camera's whole X at the start
+};
+static_assert(sizeof(GoSignStateRec) == 16);
+inline GoSignStateRec& GoSignState() { return *at<GoSignStateRec>(0xFFED72); }
 
 // Where the redraw steps build one life ring (9 tiles) or one panel (18
 // tiles) before a DMA takes it to VRAM: 32-byte tiles, column by column.

@@ -136,7 +136,7 @@ QZ_ROUTINE(0x0039AC, Op2_SetEnergy1P2P, (u32* d0, u32* d1, u32* a0, u32* a2, u32
 {
     m68k::set_low(*d1, vm2_word(*a2));
     *a2 += 4;
-    if (PlayersPresent() == 2) m68k::set_low(*d1, vm2_word(*a2 - 2));
+    if (PlayerStats().count == 2) m68k::set_low(*d1, vm2_word(*a2 - 2));
     set_energy(d0, d1, a0, a2, a6);
 }
 

@@ -272,7 +272,7 @@ TEST_F(Vm2Test, BranchesOnRandomWordsAndGameState)
         SCOPED_TRACE(c.what);
         SetUp();
         g_draws = {c.draw};
-        WeaponLvlMax() = c.stat_word;
+        PlayerStats().weapon_max = s16(c.stat_word);
         SectionId() = c.stat_word;
         script(S, {c.op, c.operand, 0x0010, op2::yield});
         script(S + 0x14, {op2::yield});
