@@ -223,8 +223,9 @@ TEST_F(WorldStateTest, AwardScoreToHitterPaysTheAttackersPlayer)
         g_actions.clear();
         ram.put32(k_p1, 5).put32(k_p2, 1000);
         ram.put32(0xFFFFDEC6, k_box).put16(k_box + 26, c.id);
-        ram.put16(actor.block + 54, c.value).put8(actor.obj + 25, 2).put16(actor.obj + 26, 0x4321);
-        ASSERT_TRUE(go({op::to_hitter}).yielded());
+        ram.put8(actor.obj + 25, 2).put16(actor.obj + 26, 0x4321);
+        ASSERT_TRUE(go({op::set_score, c.value, op::to_hitter}).yielded());
+        EXPECT_EQ(ram.get16(actor.block + 54), c.value);  // paying keeps the value
         EXPECT_EQ(ram.get32(k_p1), c.p1);
         EXPECT_EQ(ram.get32(k_p2), c.p2);
         EXPECT_EQ(g_actions.size(), c.action ? 1u : 0u);
