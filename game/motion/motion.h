@@ -41,3 +41,19 @@ inline void motion_cruise_toward(u32 a3, std::size_t cruise, std::size_t target,
 // The tie-break of the player-target pick: each tie inverts it; 0 picks
 // player 1, anything else player 2.
 inline qz::mem<u8>& TargetTieToggle() { return *at<qz::mem<u8>>(0xFFF4EA); }
+
+// One axis of an oscillator: the axis swings between +turn and -turn
+// about its start, accelerating toward the turning point with its speed
+// capped by the limit; at each turn the turning point, the limit and the
+// acceleration change sign. 16.16 pixels, per step where a rate.
+struct OscAxis {
+    qz::mem<s32> offset;        // +0  from the starting point
+    qz::mem<s32> turn;          // +4  turning point
+    qz::mem<s32> vel;           // +8  this step's move
+    qz::mem<s32> limit;         // +12 speed limit; its sign is the capped direction
+    qz::mem<s32> accel;         // +16
+};
+static_assert(sizeof(OscAxis) == 20);
+// The oscillator block: a pool block whose first 40 bytes are the X axis
+// and the Y axis.
+inline constexpr u32 k_osc_x = 0, k_osc_y = 20, k_osc_bytes = 40;
