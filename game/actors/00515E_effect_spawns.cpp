@@ -300,8 +300,8 @@ QZ_ROUTINE(0x005378, Op2_FxMarkPlayerTarget, (u32* a2, u32 a4))
         *a2 += 4;
     } else {
         const u32 rec = vm2_handle(target);
-        ArcMarkX() = u16(u32(PLAYER_CELL(s32, rec, x)) >> 16);
-        ArcMarkY() = u16(u32(PLAYER_CELL(s32, rec, y)) >> 16);
+        FxMarkX() = s16(u32(PLAYER_CELL(s32, rec, x)) >> 16);
+        FxMarkY() = s16(u32(PLAYER_CELL(s32, rec, y)) >> 16);
     }
     vm2_dispatch(a2);
 }

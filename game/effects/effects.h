@@ -66,11 +66,6 @@ inline constexpr u32 k_fx_spawn_block = 0xFFFFDEE2;
 inline Vm4Obj& FxSpawnBlock() { return *at<Vm4Obj>(k_fx_spawn_block); }
 inline bool is_fx_spawn_block(u32 address) { return (address & 0xFFFFFF) == (k_fx_spawn_block & 0xFFFFFF); }
 
-// The arc mark: the point, in whole pixels, at which the arc routines aim
-// (X at $FFDF96, Y at $FFDF9A).
-inline qz::mem<u16>& ArcMarkX() { return *at<qz::mem<u16>>(0xFFDF96); }
-inline qz::mem<u16>& ArcMarkY() { return *at<qz::mem<u16>>(0xFFDF9A); }
-
 // A spawn's motion template: per axis X, Y, radius, heading the offset
 // added to the spawn register, the velocity and the acceleration.
 struct Vm4MotionAxis {
