@@ -23,7 +23,10 @@ bool off_frame(u32* d1)
 }
 
 // The flags of ANDI.B #3 on the count's low byte.
-qz::Flags and_flags(const qz::Flags& before, u32 d1) { return qz::Flags{before.x, false, (d1 & 0xFF) == 0, false, false}; }
+qz::Flags and_flags(const qz::Flags& before, u32 d1)
+{
+    return qz::Flags{before.x, false, (d1 & 0xFF) == 0, false, false};
+}
 
 }  // namespace
 
