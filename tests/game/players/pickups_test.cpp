@@ -83,7 +83,7 @@ TEST_F(PickupTest, CollectEffects)
 TEST_F(PickupTest, NotAPlayerChangesNothing)
 {
     for (std::uint16_t id : {0, 3, 10, 11}) {
-        for (std::uint32_t routine : {k_big, k_small, k_life, k_bomb, k_rapid, k_collect_drop}) {
+        for (std::uint32_t routine : {k_big, k_small, k_life, k_bomb, k_rapid, k_collect_drop, 0x013CE0u, 0x013D18u}) {
             SCOPED_TRACE(testing::Message() << "owner " << id << " at $" << std::hex << routine);
             SetUp();
             toucher(id);
