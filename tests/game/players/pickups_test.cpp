@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qz_routines.h"
+#include "runtime/bridge.h"
 #include "tests/game/players/player_stand_ins.h"
 #include "tests/support/game_kit.h"
 
@@ -21,6 +22,20 @@ constexpr std::uint32_t k_drop_a = 0x012FE4, k_drop_b = 0x01300E, k_run_drop = 0
 constexpr std::uint32_t k_p1 = 0xFFF650, k_p2 = 0xFFF690;
 constexpr std::uint32_t k_box = 0xFFFF8400, k_toucher = 0xFFFF8000, k_found_box = 0xFFDECA;
 constexpr std::uint32_t k_count = 0xFFF370;
+
+constexpr std::uint32_t k_caller = 0x02F100;
+
+}  // namespace
+
+// A routine that calls the one whose address is in D6 and, once that call
+// has come back, notes it: an abandoned callee's caller goes on.
+QZ_ROUTINE(0x02F100, Test_CallAndNote, (u32 d6))
+{
+    qz::bridge::call_at<void, qz::bridge::NONE>(d6);
+    g_seen.push_back({"after", d6});
+}
+
+namespace {
 
 class PickupTest : public GameTest {
 protected:
@@ -42,6 +57,15 @@ protected:
         in.a[0] = 0xA0A0A0A0;
         in.a[2] = k_box;
         return run(routine, in);
+    }
+    // The same, called from a routine that notes when the call is over.
+    RunResult collect_from_caller(std::uint32_t routine)
+    {
+        Cpu in;
+        in.a[0] = 0xA0A0A0A0;
+        in.a[2] = k_box;
+        in.d[6] = routine;
+        return run(k_caller, in);
     }
 };
 
@@ -88,13 +112,12 @@ TEST_F(PickupTest, NotAPlayerChangesNothing)
             SetUp();
             toucher(id);
             const std::vector<std::uint8_t> before = ram.get(0xFFF600, 0x100);
-            const RunResult r = collect(routine);
+            const RunResult r = collect_from_caller(routine);
             EXPECT_EQ(ram.get(0xFFF600, 0x100), before);
             EXPECT_EQ(ram.get16(0xFFDFBC), 0);
             EXPECT_EQ(r.end, End::returned);
             EXPECT_EQ(r.cpu.a[7], k_test_stack);
-            EXPECT_EQ(r.cpu.a[1], k_toucher);
-            EXPECT_TRUE(g_seen.empty());
+            EXPECT_EQ(g_seen, (std::vector<Seen>{{"after", routine}}));
         }
     }
 }
@@ -273,10 +296,14 @@ TEST_F(PickupTest, SpawnEntries)
             EXPECT_EQ(r.cpu.a[3], k_spawned_motion);
             for (int a : {2, 4, 5, 6}) EXPECT_EQ(r.cpu.a[a], in.a[a]) << "A" << a;
             g_pool_full = true;
+            g_seen.clear();
             ram.put32(k_spawned_motion + 24, 0x77777777);
-            r = run(entry, in);
+            Cpu from_caller = in;
+            from_caller.d[6] = entry;
+            r = run(k_caller, from_caller);
             EXPECT_EQ(ram.get32(k_spawned_motion + 24), 0x77777777u);
             EXPECT_EQ(calls_of(0x0132BE), 0);
+            EXPECT_EQ(g_seen, (std::vector<Seen>{{"after", entry}}));
             EXPECT_EQ(r.cpu.a[7], k_test_stack);
         }
     }
