@@ -41,6 +41,14 @@ void drop_entry(u32* a4, u32 script)
 
 }  // namespace
 
+u32 item_collecting_player(u32* a1)
+{
+    u32 a0 = 0;
+    qz::Flags cc{};
+    Item_FoundBoxPlayer(&a0, a1, &cc);
+    return a0;
+}
+
 QZ_ROUTINE(0x012FB8, Item_FoundBoxPlayer, ([[maybe_unused]] u32* a0, u32* a1, [[maybe_unused]] qz::Flags* cc))
 {
     *a1 = FoundBox();

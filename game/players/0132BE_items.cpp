@@ -30,15 +30,6 @@ void from_hit(u32 script, u32* d0, u16 d1, u16 d4, u16 d5, u32* d7, u32 a0, u32*
     qz::flow::jump(k_launch_from_hit);
 }
 
-// The touching player's record, or the collect is abandoned here.
-u32 collecting_player(u32* a1)
-{
-    u32 a0 = 0;
-    qz::Flags cc{};
-    Item_FoundBoxPlayer(&a0, a1, &cc);
-    return a0;
-}
-
 void add_health(u32 rec, u16 amount)
 {
     qz::mem<s16>& health = PLAYER_CELL(s16, rec, health);
@@ -136,14 +127,14 @@ QZ_ROUTINE(0x013B0E, Item_SpawnWeaponRandomOrDownDrifting, (u32* a2)) { plain(a2
 QZ_ROUTINE(0x013B28, Item_SpawnPowerUpFalling, (u32* a2)) { plain(a2, 0x013B34); }
 QZ_ROUTINE(0x013B4A, Item_SpawnPowerUpDrifting, (u32* a2)) { plain(a2, 0x013B56); }
 
-QZ_ROUTINE(0x013440, Item_CollectBigHealth, (u32* a1)) { add_health(collecting_player(a1), k_big_health); }
+QZ_ROUTINE(0x013440, Item_CollectBigHealth, (u32* a1)) { add_health(item_collecting_player(a1), k_big_health); }
 
-QZ_ROUTINE(0x013540, Item_CollectSmallHealth, (u32* a1)) { add_health(collecting_player(a1), k_small_health); }
+QZ_ROUTINE(0x013540, Item_CollectSmallHealth, (u32* a1)) { add_health(item_collecting_player(a1), k_small_health); }
 
 // No upper limit.
 QZ_ROUTINE(0x0135F4, Item_CollectExtraLife, (u32* a1))
 {
-    qz::mem<s16>& lives = PLAYER_CELL(s16, collecting_player(a1), lives);
+    qz::mem<s16>& lives = PLAYER_CELL(s16, item_collecting_player(a1), lives);
     lives = s16(lives + 1);
 }
 
@@ -151,7 +142,7 @@ QZ_ROUTINE(0x0135F4, Item_CollectExtraLife, (u32* a1))
 // hold for 15 frames.
 QZ_ROUTINE(0x01375E, Item_CollectBomb, (u16* d0, u16* d1, u32* a1))
 {
-    const u32 rec = collecting_player(a1);
+    const u32 rec = item_collecting_player(a1);
     *d1 = PLAYER_CELL(u16, rec, id);
     ScreenClearTimer() = k_bomb_trigger_hold;
     *d0 = k_bomb_damage;
@@ -161,5 +152,5 @@ QZ_ROUTINE(0x01375E, Item_CollectBomb, (u16* d0, u16* d1, u32* a1))
 // Set, not added: a second item restarts the count.
 QZ_ROUTINE(0x0138D8, Item_CollectRapidCharge, (u32* a1))
 {
-    PLAYER_CELL(u16, collecting_player(a1), rapid_charge) = k_rapid_frames;
+    PLAYER_CELL(u16, item_collecting_player(a1), rapid_charge) = k_rapid_frames;
 }

@@ -20,15 +20,6 @@ constexpr u16 k_top_spread = 290, k_right_spread = 190;
 
 ItemObj& item(u32 a6) { return *at<ItemObj>(a6); }
 
-// The touching player's record, or the collect is abandoned here.
-u32 collecting_player(u32* a1)
-{
-    u32 a0 = 0;
-    qz::Flags cc{};
-    Item_FoundBoxPlayer(&a0, a1, &cc);
-    return a0;
-}
-
 }  // namespace
 
 // Never below 0.
@@ -88,7 +79,7 @@ QZ_ROUTINE(0x013CD6, Item_WeaponItemShowNext, (u16* d0, u32 a6))
 // new kind at the same level with the shot charge cleared.
 QZ_ROUTINE(0x013CE0, Item_CollectWeapon, (u16* d0, u16* d1, u16* d2, u32* a1, u32 a6))
 {
-    const u32 rec = collecting_player(a1);
+    const u32 rec = item_collecting_player(a1);
     qz::mem<u16>& kind = PLAYER_CELL(u16, rec, weapon_kind);
     qz::mem<u16>& level = PLAYER_CELL(u16, rec, weapon_level);
     *d0 = kind;
@@ -114,7 +105,7 @@ QZ_ROUTINE(0x013CE0, Item_CollectWeapon, (u16* d0, u16* d1, u16* d2, u32* a1, u3
 // Z set when the level was 6 already; else the flags of the add.
 QZ_ROUTINE(0x013D18, Item_CollectWeaponLevelUp, (u32* a0, u32* a1, qz::Flags* cc))
 {
-    *a0 = collecting_player(a1);
+    *a0 = item_collecting_player(a1);
     qz::mem<u16>& level = PLAYER_CELL(u16, *a0, weapon_level);
     const u16 before = level;
     *cc = m68k::sub_flags<u16>(before, k_level_max, cc->x);

@@ -115,6 +115,11 @@ inline qz::mem<u16>& HealthDropCount() { return *at<qz::mem<u16>>(0xFFF370); }
 inline qz::mem<u16>& WeaponItemsOut() { return *at<qz::mem<u16>>(0xFFF372); }
 inline qz::mem<u16>& WeaponDropSpawner() { return *at<qz::mem<u16>>(0xFFF374); }
 
+// The record of the player whose box the last touch test found (A1 := the
+// player's object), through hc_Item_FoundBoxPlayer: a box of anyone else
+// abandons the collecting routine at this call.
+u32 item_collecting_player(u32* a1);
+
 // A weapon item's view of its actor record: the value it gives now, the
 // next one worked out ahead, and where its ROM value sequence goes on.
 struct ItemObj {
