@@ -104,7 +104,7 @@ static void BM_Atan2(benchmark::State& state)
     long n = 0;
     for (auto _ : state) {
         for (int i = 0; i < 256; ++i) {
-            u16 dx = u16(s16((i * 37) % 511 - 255)), dy = u16(s16((i * 91) % 509 - 254));
+            u32 dx = u16(s16((i * 37) % 511 - 255)), dy = u16(s16((i * 91) % 509 - 254));
             u32 d2 = 0;
             hc_Mot_Atan2(&dx, &dy, &d2);
             benchmark::DoNotOptimize(d2);

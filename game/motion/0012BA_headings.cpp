@@ -55,9 +55,12 @@ void store_direction(u32* d2, u32 a3)
 }
 
 // Target point (D0.w, D1.w), then the target heading toward it.
-void aim(u16* d0, u16* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6)
+void aim(u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6)
 {
-    hc_Mot_SetTarget(d0, d1, d3, a3, a6);
+    u16 x = m68k::low(*d0), y = m68k::low(*d1);
+    hc_Mot_SetTarget(&x, &y, d3, a3, a6);
+    m68k::set_low(*d0, x);
+    m68k::set_low(*d1, y);
     hc_Mot_Atan2(d0, d1, d2);
     store_direction(d2, a3);
     vm2_dispatch(a2, a0);
@@ -112,10 +115,7 @@ QZ_ROUTINE(0x00131C, Op2_HeadingFromVel, (u32* d0, u32* d1, u32* d2, u32* a0, u3
 {
     *d0 = m68k::asr(motion_u32(a3, k_vel_x), 8);
     *d1 = m68k::asr(motion_u32(a3, k_vel_y), 8);
-    u16 dx = m68k::low(*d0), dy = m68k::low(*d1);
-    hc_Mot_Atan2(&dx, &dy, d2);
-    m68k::set_low(*d0, dx);
-    m68k::set_low(*d1, dy);
+    hc_Mot_Atan2(d0, d1, d2);
     store_direction(d2, a3);
     *d2 = u32(m68k::low(*d2)) << 16;
     motion_u32(a3, k_heading) = *d2;
@@ -125,28 +125,28 @@ QZ_ROUTINE(0x00131C, Op2_HeadingFromVel, (u32* d0, u32* d1, u32* d2, u32* a0, u3
 }
 
 // At the point (argument 0, argument 1).
-QZ_ROUTINE(0x001364, Op2_AimAtArgPoint, (u16* d0, u16* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6))
+QZ_ROUTINE(0x001364, Op2_AimAtArgPoint, (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6))
 {
-    *d0 = ScriptArgWord(0);
-    *d1 = ScriptArgWord(1);
+    m68k::set_low(*d0, ScriptArgWord(0));
+    m68k::set_low(*d1, ScriptArgWord(1));
     aim(d0, d1, d2, d3, a0, a2, a3, a6);
 }
 
 // Operands dx, dy: at that offset from the target point.
 QZ_ROUTINE(0x001382, Op2_AimAtTargetOffset,
-           (u16* d0, u16* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6))
+           (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6))
 {
-    *d0 = u16(motion_u16(a3, k_target_x) + vm2_operand(a2));
-    *d1 = u16(motion_u16(a3, k_target_y) + vm2_operand(a2));
+    m68k::set_low(*d0, u16(motion_u16(a3, k_target_x) + vm2_operand(a2)));
+    m68k::set_low(*d1, u16(motion_u16(a3, k_target_y) + vm2_operand(a2)));
     aim(d0, d1, d2, d3, a0, a2, a3, a6);
 }
 
 // At the offset (argument 0, argument 1) from the target point.
 QZ_ROUTINE(0x0013A4, Op2_AimAtTargetArgOffset,
-           (u16* d0, u16* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6))
+           (u32* d0, u32* d1, u32* d2, u16* d3, u32* a0, u32* a2, u32 a3, u32 a6))
 {
-    *d0 = u16(motion_u16(a3, k_target_x) + ScriptArgWord(0));
-    *d1 = u16(motion_u16(a3, k_target_y) + ScriptArgWord(1));
+    m68k::set_low(*d0, u16(motion_u16(a3, k_target_x) + ScriptArgWord(0)));
+    m68k::set_low(*d1, u16(motion_u16(a3, k_target_y) + ScriptArgWord(1)));
     aim(d0, d1, d2, d3, a0, a2, a3, a6);
 }
 
@@ -203,13 +203,13 @@ QZ_ROUTINE(0x0014F0, Op2_LaunchAlongHeading, (u16* d0, u32* d1, u32* d2, u32* a0
 }
 
 // The target heading toward the player target; none: nothing changes.
-QZ_ROUTINE(0x001528, Op2_AimAtTracked, (u16* d0, u16* d1, u32* d2, u32* a0, u32* a2, u32 a3, u32 a4, u32 a6))
+QZ_ROUTINE(0x001528, Op2_AimAtTracked, (u32* d0, u32* d1, u32* d2, u32* a0, u32* a2, u32 a3, u32 a4, u32 a6))
 {
-    *d0 = vm2_cell<u16>(a4, offsetof(Vm2Block, player_target));
-    if (*d0 == 0) return hc_VM2_Next(a2, a0);
-    const u32 player = vm2_handle(*d0);
-    *d0 = u16(vm2_cell<u16>(player, k_player_x) - whole_x(a6));
-    *d1 = u16(vm2_cell<u16>(player, k_player_y) - whole_y(a6));
+    m68k::set_low(*d0, vm2_cell<u16>(a4, offsetof(Vm2Block, player_target)));
+    if (m68k::low(*d0) == 0) return hc_VM2_Next(a2, a0);
+    const u32 player = vm2_handle(m68k::low(*d0));
+    m68k::set_low(*d0, u16(vm2_cell<u16>(player, k_player_x) - whole_x(a6)));
+    m68k::set_low(*d1, u16(vm2_cell<u16>(player, k_player_y) - whole_y(a6)));
     hc_Mot_Atan2(d0, d1, d2);
     store_direction(d2, a3);
     vm2_dispatch(a2, a0);

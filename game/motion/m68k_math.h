@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/flow.h"
 #include "runtime/qz_types.h"
 
 namespace m68k {
@@ -44,5 +45,18 @@ inline bool divu(u32& r, u16 divisor)
     r = rem << 16 | q;
     return true;
 }
+
+// The condition codes of a - b at 16 or 32 bits: SUB sets X as C, CMP
+// keeps the X it is given.
+template <class T>
+inline qz::Flags sub_flags(T a, T b, bool x)
+{
+    constexpr T sign = T(T(1) << (sizeof(T) * 8 - 1));
+    const T r = T(a - b);
+    const bool c = b > a;
+    return qz::Flags{x, (r & sign) != 0, r == 0, ((a ^ b) & (a ^ r) & sign) != 0, c};
+}
+inline qz::Flags sub_w(u16 a, u16 b) { return sub_flags<u16>(a, b, b > a); }
+inline qz::Flags cmp_l(u32 a, u32 b, bool x) { return sub_flags<u32>(a, b, x); }
 
 }  // namespace m68k

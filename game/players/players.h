@@ -95,3 +95,38 @@ inline constexpr u32 k_tavik_script = 0x04D80C;
 // The two characters' pad-copy natives: script variable 2 = variable 0 of
 // the script-state block at A4, then the script continues at `next`.
 void player_copy_pad_to_var2(u32 a4, u32 next);
+
+// --- weapons, shots and pickups ---
+
+// The shot art a player's weapon keeps loaded: player 1 at $FFEA0E,
+// player 2 at $FFEA14. The previous art is held for 20 frames after a
+// change, so that shots still in flight keep theirs.
+struct ShotArtSlot {
+    qz::mem<u16> frame;      // +0 frame id of the art held, 0 = none
+    qz::mem<u16> countdown;  // +2 frames until the previous art goes, 0 = none pending
+    qz::mem<u16> previous;   // +4 frame id of the previous art
+};
+static_assert(sizeof(ShotArtSlot) == 6);
+inline constexpr u32 k_shot_art_slots[2] = {0x00FFEA0E, 0x00FFEA14};
+
+// Countdown of the random health drops (shared by both families).
+inline qz::mem<u16>& HealthDropCount() { return *at<qz::mem<u16>>(0xFFF370); }
+// Weapon items on screen, and the handle of the weapon-drop spawner (0: none).
+inline qz::mem<u16>& WeaponItemsOut() { return *at<qz::mem<u16>>(0xFFF372); }
+inline qz::mem<u16>& WeaponDropSpawner() { return *at<qz::mem<u16>>(0xFFF374); }
+
+// The record of the player whose box the last touch test found (A1 := the
+// player's object), through hc_Item_FoundBoxPlayer: a box of anyone else
+// abandons the collecting routine at this call.
+u32 item_collecting_player(u32* a1);
+
+// A weapon item's view of its actor record: the value it gives now, the
+// next one worked out ahead, and where its ROM value sequence goes on.
+struct ItemObj {
+    unsigned char actor_0[30];
+    qz::mem<u32> sequence;  // +30 ROM address of the next sequence entry
+    unsigned char actor_34[8];
+    qz::mem<u16> value;     // +42 0: weapon level down; n: weapon kind n - 1
+    qz::mem<u16> next;      // +44
+};
+static_assert(offsetof(ItemObj, sequence) == 30 && offsetof(ItemObj, value) == 42 && offsetof(ItemObj, next) == 44);

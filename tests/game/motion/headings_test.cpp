@@ -48,17 +48,35 @@ protected:
 }  // namespace
 
 // The octants, the axes, the zero vector (which clears the whole of D2),
-// the magnitudes of -32768 and the 1024 just below the +X axis.
+// the magnitudes of -32768 and the 1024 just below the +X axis. The
+// register divided (D0 steep, D1 shallow) ends as remainder:quotient, the
+// other keeps its high word with the magnitude in its low word.
 TEST_F(HeadingTest, Atan2Octants)
 {
     struct Case {
         s16 dx, dy;
-        u32 d2;  // the high word planted is $ABCD
+        u32 d2;      // the high word planted is $ABCD
+        u32 d0, d1;  // planted $5555:dx and $6666:dy
     };
     const Case cases[] = {
-        {10, 5, 64},    {5, 10, 192},   {10, -5, 960},  {5, -10, 832},     {-10, 5, 448},    {-5, 10, 320},
-        {-10, -5, 576}, {-5, -10, 704}, {7, 7, 128},    {-7, -7, 640},     {1000, -1, 1024}, {3, 0, 0},
-        {-3, 0, 512},   {0, 9, 256},    {0, -9, 768},   {-32768, 1, 512},  {1, -32768, 768}, {0, 0, 0},
+        {10, 5, 64, 0x5555000A, 0x00000040},      {5, 10, 192, 0x00000040, 0x6666000A},
+        {10, -5, 960, 0x5555000A, 0x00000040},    {5, -10, 832, 0x00000040, 0x6666000A},
+        {-10, 5, 448, 0x5555000A, 0x00000040},    {-5, 10, 320, 0x00000040, 0x6666000A},
+        {-10, -5, 576, 0x5555000A, 0x00000040},   {-5, -10, 704, 0x00000040, 0x6666000A},
+        {7, 7, 128, 0x55550007, 0x00000080},      {-7, -7, 640, 0x55550007, 0x00000080},
+        {10, 10, 128, 0x5555000A, 0x00000080},    {10, -10, 896, 0x5555000A, 0x00000080},
+        {-10, 10, 384, 0x5555000A, 0x00000080},   {-10, -10, 640, 0x5555000A, 0x00000080},
+        {1000, -1, 1024, 0x555503E8, 0x00800000}, {200, -1, 1024, 0x555500C8, 0x00800000},
+        {3, 1, 42, 0x55550003, 0x0002002A},       {1, 3, 214, 0x0002002A, 0x66660003},
+        {3, 0, 0, 0x55550003, 0x66660000},        {5, 0, 0, 0x55550005, 0x66660000},
+        {-3, 0, 512, 0x55550003, 0x66660000},     {-5, 0, 512, 0x55550005, 0x66660000},
+        {0, 9, 256, 0x55550000, 0x66660009},      {0, -9, 768, 0x55550000, 0x6666FFF7},
+        {0, 5, 256, 0x55550000, 0x66660005},      {0, -5, 768, 0x55550000, 0x6666FFFB},
+        {-32768, 1, 512, 0x55558000, 0x00800000}, {1, -32768, 768, 0x00800000, 0x66668000},
+        // Both magnitudes 32768: the shallow division overflows and keeps
+        // its dividend, the word $8000 sign-extended and shifted.
+        {-32768, -32768, 512, 0x55558000, 0xFFC00000},
+        {0, 0, 0, 0x55550000, 0x66660000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
@@ -67,10 +85,10 @@ TEST_F(HeadingTest, Atan2Octants)
         in.d[1] = 0x66660000u | u16(c.dy);
         in.d[2] = 0xABCD1234;
         const RunResult r = run(k_atan2, in);
-        const u32 want = (c.dx == 0 && c.dy == 0) ? 0u : 0xABCD0000u | c.d2;
+        const u32 want = (c.dx == 0 && c.dy == 0) || (c.dx > 0 && c.dy == 0) ? 0u : 0xABCD0000u | c.d2;
         EXPECT_EQ(r.cpu.d[2], want);
-        EXPECT_EQ(r.cpu.d[0] >> 16, 0x5555u);
-        EXPECT_EQ(r.cpu.d[1] >> 16, 0x6666u);
+        EXPECT_EQ(r.cpu.d[0], c.d0);
+        EXPECT_EQ(r.cpu.d[1], c.d1);
     }
 }
 
