@@ -76,10 +76,9 @@ void plan(u32* d0, u32* d1, u32* d6, u32* a4, u32 a5, u32* a6, qz::Flags* cc)
 // The heading word (+42) from the object to the mark.
 QZ_ROUTINE(0x00924A, Arc_HeadAtMark, (u32* d0, u32* d1, u32* d2, u32 a6, qz::Flags* cc))
 {
-    u16 dx = u16(FxMarkX() - x_word(a6)), dy = u16(FxMarkY() - y_word(a6));
-    Mot_Atan2(&dx, &dy, d2);
-    m68k::set_low(*d0, dx);
-    m68k::set_low(*d1, dy);
+    m68k::set_low(*d0, u16(FxMarkX() - x_word(a6)));
+    m68k::set_low(*d1, u16(FxMarkY() - y_word(a6)));
+    Mot_Atan2(d0, d1, d2);
     vm4_cell<u16>(a6, offsetof(Vm4Obj, heading)) = m68k::low(*d2);
     *cc = word_flags(m68k::low(*d2), cc->x);
 }

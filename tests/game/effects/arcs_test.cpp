@@ -23,14 +23,14 @@ std::vector<std::pair<std::int16_t, std::int16_t>> g_atan_in;
 
 // The direction of (D0.w, D1.w), 1,024 units a turn, 0 right and 256
 // down; (0, 0) gives 0. D0 and D1 come back changed, as they may.
-QZ_ROUTINE(0x014EC6, Mot_Atan2, (u16* d0, u16* d1, u32* d2))
+QZ_ROUTINE(0x014EC6, Mot_Atan2, (u32* d0, u32* d1, u32* d2))
 {
     const std::int16_t dx = std::int16_t(*d0), dy = std::int16_t(*d1);
     g_atan_in.emplace_back(dx, dy);
     const double turns = (dx == 0 && dy == 0) ? 0.0 : std::atan2(double(dy), double(dx)) / (2 * M_PI);
     *d2 = (*d2 & 0xFFFF0000u) | (std::uint32_t(std::lround(turns * 1024)) & 1023);
-    *d0 = 0xD0D0;
-    *d1 = 0xD1D1;
+    *d0 = 0xD0D0D0D0;
+    *d1 = 0xD1D1D1D1;
 }
 
 namespace {
