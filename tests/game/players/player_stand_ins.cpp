@@ -11,11 +11,13 @@ namespace vt::test {
 
 std::vector<Seen> g_seen;
 std::function<void()> g_turn;
+std::uint32_t g_fx_regs[4];
 
 void reset_stand_ins()
 {
     g_seen.clear();
     g_turn = nullptr;
+    for (std::uint32_t& r : g_fx_regs) r = 0;
 }
 
 }  // namespace vt::test
@@ -79,4 +81,28 @@ QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, [[maybe_unused]] u32* a0))
     *a2 = qz::flow::return_address();
     qz::flow::drop_return();
     g_seen.push_back({"enter", *a2});
+}
+
+// As the sound requests answer: D0.w = $FFFF for effect 0 (no effect),
+// else D0 = the effect's priority.
+QZ_ROUTINE(0x1E5F88, Snd_PlaySfx, (u32* d0))
+{
+    g_seen.push_back({"sfx", u16(*d0)});
+    *d0 = u16(*d0) == 0 ? (*d0 | 0xFFFF) : 3;
+}
+
+// The out panel noted; A1 = the other record.
+QZ_ROUTINE_R(0x011140, HUD_PlayerOut, (u32 a0), u32, a1)
+{
+    g_seen.push_back({"out", a0});
+    return other_player_rec(a0);
+}
+
+QZ_ROUTINE(0x0091F2, Fx_RunScript,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32 a3, u32 a5))
+{
+    (void)d0, (void)d1, (void)d6, (void)d7, (void)a3, (void)a5;
+    g_seen.push_back({"fx", *a0});
+    const std::uint32_t regs[] = {*d2, *d3, *d4, *d5};
+    for (int i = 0; i < 4; ++i) vt::test::g_fx_regs[i] = regs[i];
 }

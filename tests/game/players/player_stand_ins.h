@@ -1,6 +1,7 @@
 // The players' neighbours as the tests stand in for them, and what they
 // saw: the HUD's join, the actor turn, the frame release, the box builders
-// and the script entry.
+// and the script entry; for combat, the sounds, the HUD's player out and the
+// effect runs.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,5 +23,9 @@ extern std::vector<Seen> g_seen;
 // 5 pixels right and 1 pixel down.
 extern std::function<void()> g_turn;
 void reset_stand_ins();
+
+// Combat's neighbours: the sound request ("sfx", D0.w), the HUD's player
+// out ("out", A0) and the effect run ("fx", A0), whose D2-D5 are kept here.
+extern std::uint32_t g_fx_regs[4];
 
 }  // namespace vt::test
