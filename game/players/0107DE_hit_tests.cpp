@@ -33,6 +33,16 @@ qz::Flags cmp16_flags(bool x, u16 value, u16 imm)
     return {x, (r & 0x8000) != 0, r == 0, v, value < imm};
 }
 
+// The hit sound, the attacker's next attack tests skipped, and the
+// contact effect chosen.
+void attack_landed(u32 d0, u32 a4, u8 pause, u32 fx, u32* a1)
+{
+    m68k::set_low(d0, k_sfx_attack_landed);
+    Snd_PlaySfx(&d0);
+    vm2_cell<u8>(a4, offsetof(Vm2Block, attack_hold)) = pause;
+    *a1 = fx;
+}
+
 // The attack lands: the enemy box marked and damaged, pushed the way the
 // player faces, the player recoiling unless floor bit 3 holds it, and the
 // contact effect in A1 started.
@@ -112,11 +122,8 @@ QZ_ROUTINE(0x010818, PlayerAtk_HitPause,
             [[maybe_unused]] u32 d4, [[maybe_unused]] u32 d5, [[maybe_unused]] u32 d6, [[maybe_unused]] u32 d7,
             u32 a0, u32* a1, u32 a2, u32 a3, u32* a4, u32 a5, [[maybe_unused]] u32* a6))
 {
-    m68k::set_low(d0, k_sfx_attack_landed);
-    Snd_PlaySfx(&d0);
-    vm2_cell<u8>(*a4, offsetof(Vm2Block, attack_hold)) = 8;
     vm2_cell<u8>(a3, offsetof(Vm2Motion, hit_pause)) = 6;
-    *a1 = k_fx_hit;
+    attack_landed(d0, *a4, 8, k_fx_hit, a1);
     apply_player_hit(a0, a2, a3, a5);
 }
 
@@ -126,10 +133,7 @@ QZ_ROUTINE(0x010836, PlayerAtk_HitLongPause,
             [[maybe_unused]] u32 d4, [[maybe_unused]] u32 d5, [[maybe_unused]] u32 d6, [[maybe_unused]] u32 d7,
             u32 a0, u32* a1, u32 a2, u32 a3, u32* a4, u32 a5, [[maybe_unused]] u32* a6))
 {
-    m68k::set_low(d0, k_sfx_attack_landed);
-    Snd_PlaySfx(&d0);
-    vm2_cell<u8>(*a4, offsetof(Vm2Block, attack_hold)) = 12;
-    *a1 = k_fx_long_hit;
+    attack_landed(d0, *a4, 12, k_fx_long_hit, a1);
     apply_player_hit(a0, a2, a3, a5);
 }
 
