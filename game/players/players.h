@@ -130,3 +130,18 @@ struct ItemObj {
     qz::mem<u16> next;      // +44
 };
 static_assert(offsetof(ItemObj, sequence) == 30 && offsetof(ItemObj, value) == 42 && offsetof(ItemObj, next) == 44);
+
+// ---- Combat: section exits, the control bits $0300, edge push ----------
+
+// Mode and control bits the section exit and the stage routines switch.
+inline constexpr u16 k_mode_exit = 0x0800;    // the section exit is under way
+inline constexpr u16 k_mode_bits300 = 0x0300; // set and cleared together
+// The frame callback that waits for the players to walk off.
+inline constexpr u32 k_cb_wait_players_exit = 0x009D96;
+
+// The push of a player struck at the edge of the players' area: with the
+// box (A2) centred at or outside a bound, D0 (a 16.16 knock speed) turns to
+// point into the screen (negated at the right bound) and grows by a quarter
+// of itself, the quarter in D1, and true comes back; otherwise D0 and D1
+// stay and false comes back. D2.w is the box centre's screen X either way.
+bool edge_push(u32* d0, u32* d1, u32* d2, u32 a2);

@@ -11,6 +11,7 @@ namespace vt::test {
 
 std::vector<Seen> g_seen;
 std::function<void()> g_turn;
+std::uint32_t g_fx_regs[4];
 
 std::vector<std::uint16_t> g_rand_words, g_rand_below, g_rand_signed;
 std::vector<Cpu> g_fx_runs;
@@ -25,6 +26,7 @@ void reset_stand_ins()
     g_rand_signed.clear();
     g_fx_runs.clear();
     g_pool_full = false;
+    for (std::uint32_t& r : g_fx_regs) r = 0;
 }
 
 }  // namespace vt::test
@@ -88,6 +90,21 @@ QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, [[maybe_unused]] u32* a0))
     *a2 = qz::flow::return_address();
     qz::flow::drop_return();
     g_seen.push_back({"enter", *a2});
+}
+
+// As the sound requests answer: D0.w = $FFFF for effect 0 (no effect),
+// else D0 = the effect's priority.
+QZ_ROUTINE(0x1E5F88, Snd_PlaySfx, (u32* d0))
+{
+    g_seen.push_back({"sfx", u16(*d0)});
+    *d0 = u16(*d0) == 0 ? (*d0 | 0xFFFF) : 3;
+}
+
+// The out panel noted; A1 = the other record.
+QZ_ROUTINE_R(0x011140, HUD_PlayerOut, (u32 a0), u32, a1)
+{
+    g_seen.push_back({"out", a0});
+    return other_player_rec(a0);
 }
 
 // --- weapons and pickups ---
@@ -158,19 +175,22 @@ QZ_ROUTINE(0x0053BA, VM4_Next, (u32* a4, [[maybe_unused]] u32* a0))
 }
 
 QZ_ROUTINE(0x0091F2, Fx_RunScript,
-           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32 a3, u32 a5))
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    unused(d0, d1, d2, d3, d4, d5, d6, d7, a3, a5);
+    unused(d0, d1, d2, d3, d4, d5, d6, d7, a1, a2, a3, a4, a5, a6);
     vt::test::g_fx_runs.push_back(vt::test::cpu_now());
     g_seen.push_back({"fx", *a0});
+    const std::uint32_t regs[] = {*d2, *d3, *d4, *d5};
+    for (int k = 0; k < 4; ++k) vt::test::g_fx_regs[k] = regs[k];
 }
 
-QZ_ROUTINE(0x00923C, Fx_RunScriptNoParent,
-           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a4, u32* a6))
+// Noted with the A4 it finds (the block the drop's script runs on).
+QZ_ROUTINE(0x00923C, Fx_RunScriptNoParent, (u32* a6))
 {
-    unused(d0, d1, d2, d3, d4, d5, d6, d7, a0, a6);
+    unused(a6);
     vt::test::g_fx_runs.push_back(vt::test::cpu_now());
-    g_seen.push_back({"fx no parent", *a4});
+    g_seen.push_back({"fx no parent", qz::flow::g_regs.a[4]});
 }
 
 QZ_ROUTINE(0x008DB6, Obj_SpawnEnemy,

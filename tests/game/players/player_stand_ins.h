@@ -1,6 +1,7 @@
 // The players' neighbours as the tests stand in for them, and what they
 // saw: the HUD's join, the actor turn, the frame release, the box builders
-// and the script entry.
+// and the script entry; for combat, the sounds, the HUD's player out and the
+// effect runs.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -39,5 +40,9 @@ extern bool g_pool_full;
 // The blocks a successful spawn hands back in A3-A6.
 inline constexpr std::uint32_t k_spawned_motion = 0xFFFF9100, k_spawned_state = 0xFFFF9200,
                                k_spawned_sprite = 0xFFFF9300, k_spawned_obj = 0xFFFF9000;
+
+// Combat's neighbours: the sound request ("sfx", D0.w), the HUD's player
+// out ("out", A0) and the effect run ("fx", A0), whose D2-D5 are kept here.
+extern std::uint32_t g_fx_regs[4];
 
 }  // namespace vt::test
