@@ -161,6 +161,7 @@ QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, u32* a0))
     *a2 = qz::flow::return_address();
     qz::flow::drop_return();
     note(0x0007FE);
+    lift_kit::entries().back().cpu.a[2] = *a2;
 }
 QZ_ROUTINE(0x01056A, Player_SetBits300All, (u32* a0)) { note(0x01056A); }
 QZ_ROUTINE(0x010598, Player_ClearBits300All, (u32* a0)) { note(0x010598); }
