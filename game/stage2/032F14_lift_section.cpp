@@ -4,6 +4,7 @@
 // started, and then one frame loop for the ride and for the deck arena the
 // lift arrives at (the arrival switches the section over inside the loop).
 #include "game/framework/framework.h"
+#include "game/motion/m68k_math.h"
 #include "game/players/players.h"
 #include "game/stage2/stage2.h"
 #include "game/world/world.h"
@@ -26,8 +27,6 @@ constexpr u32 k_scene = 0x032E0E, k_colours0 = 0x015634, k_colours3 = 0x032DAE, 
 constexpr u32 k_tile_flush = 0x012CBE;  // the layer's tile queue, sent after a finished frame
 constexpr u16 k_shaft = 6416;
 
-void set_word(u32& r, u16 w) { r = (r & 0xFFFF0000u) | w; }
-
 }  // namespace
 
 QZ_ROUTINE(0x032F14, Stage2_RunLift,
@@ -35,7 +34,7 @@ QZ_ROUTINE(0x032F14, Stage2_RunLift,
 {
     const qz::flow::Regs& g = qz::flow::g_regs;
     Regs r{{g.d[0], *d1, g.d[2], *d3, *d4, *d5, *d6, g.d[7]}, {g.a[0], *a1, *a2, *a3, *a4, *a5, *a6}};
-    set_word(r.d[0], 12);
+    m68k::set_low(r.d[0], 12);
     jsr(k_play_music, r);
     r.a[6] = k_scene;
     jsr(k_init_stage, r);
@@ -47,10 +46,10 @@ QZ_ROUTINE(0x032F14, Stage2_RunLift,
     r.a[6] = k_jobs;
     jsr(k_vm6_run, r);
     r.a[6] = k_layer_a;
-    set_word(r.d[0], k_shaft);
+    m68k::set_low(r.d[0], k_shaft);
     mem_write16(0xFFE00E, k_shaft);  // LiftPos's whole pixels, the fraction kept
     jsr(k_layer_move_y, r);
-    set_word(r.d[0], 0xFFF0);
+    m68k::set_low(r.d[0], 0xFFF0);
     jsr(k_layer_move_x, r);
     jsr(k_layer_draw, r);
     r.a[0] = k_tile_flush;

@@ -14,7 +14,7 @@ using namespace lift_kit;
 
 namespace {
 
-class Interrupts : public LiftTest {
+class LiftInterrupts : public LiftTest {
 protected:
     Cpu vint_regs()
     {
@@ -47,7 +47,7 @@ protected:
 
 // A V-int object that could not be made is recorded as none, not as the
 // object A6 happened to hold; A6 does not come back changed.
-TEST_F(Interrupts, InstallRecordsTheObjectOrNone)
+TEST_F(LiftInterrupts, InstallRecordsTheObjectOrNone)
 {
     for (const std::uint32_t made : {0x00FFB100u, 0u}) {
         SCOPED_TRACE(made);
@@ -62,7 +62,7 @@ TEST_F(Interrupts, InstallRecordsTheObjectOrNone)
     }
 }
 
-TEST_F(Interrupts, RideVIntCopiesAFinishedFrameAndArmsTheFloorSplit)
+TEST_F(LiftInterrupts, RideVIntCopiesAFinishedFrameAndArmsTheFloorSplit)
 {
     columns(k_columns_a, 0x0100);
     ram.put32(k_shake, std::uint32_t(px(5)));
@@ -82,7 +82,7 @@ TEST_F(Interrupts, RideVIntCopiesAFinishedFrameAndArmsTheFloorSplit)
 }
 
 // An unfinished frame: nothing copied, the same writes with the old line.
-TEST_F(Interrupts, RideVIntOfAnUnfinishedFrameKeepsTheOldTables)
+TEST_F(LiftInterrupts, RideVIntOfAnUnfinishedFrameKeepsTheOldTables)
 {
     columns(k_columns_a, 0x0100);
     ram.put32(k_shake, std::uint32_t(px(5)));
@@ -97,7 +97,7 @@ TEST_F(Interrupts, RideVIntOfAnUnfinishedFrameKeepsTheOldTables)
     EXPECT_EQ(hint_target(), 0x00024526u);
 }
 
-TEST_F(Interrupts, FloorSplitSendsTheShakeAndRestoresItsRegisters)
+TEST_F(LiftInterrupts, FloorSplitSendsTheShakeAndRestoresItsRegisters)
 {
     plant_vectors(rom);
     ram.put16(k_hint_entry, 0x4EF9).put32(k_hint_entry + 2, k_lift_hint);
@@ -115,7 +115,7 @@ TEST_F(Interrupts, FloorSplitSendsTheShakeAndRestoresItsRegisters)
 // The deck: a finished frame's columns copied and its split taken; an
 // unfinished one sends the last buffer and split. Split 0 leaves plane B's
 // name table alone.
-TEST_F(Interrupts, DeckVIntUploadsAndArmsTheSplit)
+TEST_F(LiftInterrupts, DeckVIntUploadsAndArmsTheSplit)
 {
     struct Case {
         const char* what;
@@ -158,7 +158,7 @@ TEST_F(Interrupts, DeckVIntUploadsAndArmsTheSplit)
     }
 }
 
-TEST_F(Interrupts, DeckSplitSendsTheLowerColumnsAndRestoresItsRegisters)
+TEST_F(LiftInterrupts, DeckSplitSendsTheLowerColumnsAndRestoresItsRegisters)
 {
     plant_vectors(rom);
     ram.put16(k_hint_entry, 0x4EF9).put32(k_hint_entry + 2, k_arena_hint);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t k_debris_scripts = 0x024360;
 
-class Scroll : public LiftTest {
+class LiftScroll : public LiftTest {
 protected:
     std::int32_t get(std::uint32_t a) { return std::int32_t(ram.get32(a)); }
     std::int16_t word(std::uint32_t a) { return std::int16_t(ram.get16(a)); }
@@ -27,7 +27,7 @@ protected:
 
 // Z and N as a TST of what was tested last; the countdown set only when
 // the request goes through.
-TEST_F(Scroll, TiltRequestsAndTheForce)
+TEST_F(LiftScroll, TiltRequestsAndTheForce)
 {
     struct Case {
         const char* what;
@@ -63,7 +63,7 @@ TEST_F(Scroll, TiltRequestsAndTheForce)
 // From the arrival's values: three rumbles, then the tilt to -$1800 with
 // the pivot sliding to 40, the last frame carrying the slope past the
 // target and the next snapping it; the next tilt goes the other way.
-TEST_F(Scroll, TiltFromArrivalAndBack)
+TEST_F(LiftScroll, TiltFromArrivalAndBack)
 {
     deck();
     run(k_force_tilt);
@@ -129,7 +129,7 @@ TEST_F(Scroll, TiltFromArrivalAndBack)
 
 // A carry of the accumulator starts one piece of debris: one of the eight
 // scripts, at X 336 - the pivot's target +- 40 and the screen's bottom.
-TEST_F(Scroll, DebrisFallsAwayFromThePivotTarget)
+TEST_F(LiftScroll, DebrisFallsAwayFromThePivotTarget)
 {
     for (std::uint32_t i = 0; i < 8; ++i) rom.put32(k_debris_scripts + 4 * i, 0x070000 + 0x100 * i);
     struct Case {
@@ -173,7 +173,7 @@ TEST_F(Scroll, DebrisFallsAwayFromThePivotTarget)
 }
 
 // The ride: the layer's pending step toward the view, then the columns.
-TEST_F(Scroll, RideStepsTheLayerAndTheShaftColumns)
+TEST_F(LiftScroll, RideStepsTheLayerAndTheShaftColumns)
 {
     plant_groups(rom, {{20, 512}});
     ram.put32(k_pos, std::uint32_t(px(6416) + 0x8000));
@@ -190,7 +190,7 @@ TEST_F(Scroll, RideStepsTheLayerAndTheShaftColumns)
 
 // Each group's words are v / divisor by DIVS.W: truncated toward zero, the
 // remainder in D1's high word, an overflowing quotient leaving the dividend.
-TEST_F(Scroll, ShaftColumnGroupsDivideAsTheChipDoes)
+TEST_F(LiftScroll, ShaftColumnGroupsDivideAsTheChipDoes)
 {
     plant_groups(rom, {{4, 256}, {6, 512}, {3, -256}, {2, 3}, {5, 9}});
     ram.put32(k_view_y, 0x03E80080);  // v = 256000 in 1/256 px
@@ -208,7 +208,7 @@ TEST_F(Scroll, ShaftColumnGroupsDivideAsTheChipDoes)
 
 // Groups covering more than the 20 columns stop at the last column: the
 // next table is left alone.
-TEST_F(Scroll, ShaftColumnGroupsStopAtTwentyColumns)
+TEST_F(LiftScroll, ShaftColumnGroupsStopAtTwentyColumns)
 {
     plant_groups(rom, {{12, 256}, {12, 512}});
     ram.put32(k_view_y, 0x03E80000);
@@ -220,7 +220,7 @@ TEST_F(Scroll, ShaftColumnGroupsStopAtTwentyColumns)
     EXPECT_EQ(ram.get16(k_columns_b_top + 6), 0xABCD);
 }
 
-TEST_F(Scroll, ShaftGroupDivisorZeroIsFatal)
+TEST_F(LiftScroll, ShaftGroupDivisorZeroIsFatal)
 {
     plant_groups(rom, {{20, 0}});
     EXPECT_EXIT(run(k_column_scroll), ::testing::ExitedWithCode(5),

@@ -16,7 +16,7 @@ constexpr std::uint32_t k_play_music = 0x00A1BE, k_init_stage = 0x0099D4, k_pal0
                         k_free_cam = 0x015730, k_run_y = 0x012E9C, k_run_list = 0x0087B6, k_track_x = 0x00943E,
                         k_frame_end = 0x009BF0;
 
-class Section : public LiftTest {
+class LiftSection : public LiftTest {
 protected:
     void SetUp() override
     {
@@ -31,9 +31,10 @@ protected:
     }
 };
 
-TEST_F(Section, SetUpInOrderThenTheRide)
+TEST_F(LiftSection, SetUpInOrderThenTheRide)
 {
     ram.put16(k_pos + 2, 0x4321);  // the fraction the runner keeps
+    ram.put16(0xFFEA22, 0x7777);   // cleared by the scene set-up
     const RunResult r = run(k_run_lift, {}, stop_at_sync(2));
     ASSERT_EQ(r.end, End::sync_point);
     const std::vector<std::uint32_t> set_up = {k_play_music, k_init_stage, k_pal0,     k_pal3,     k_vm6_run,
@@ -73,7 +74,7 @@ TEST_F(Section, SetUpInOrderThenTheRide)
 
 // With the free camera on only the camera step, the scroll and the frame
 // run: the lift stays, no trigger fires and no object runs.
-TEST_F(Section, FreeCameraFrames)
+TEST_F(LiftSection, FreeCameraFrames)
 {
     ram.put8(0xFFF4F1, 1);
     run(k_run_lift, {}, stop_at_sync(3));
@@ -89,7 +90,7 @@ TEST_F(Section, FreeCameraFrames)
     EXPECT_EQ(std::int32_t(ram.get32(k_speed)), -0x2000);
 }
 
-TEST_F(Section, LampSpawnStubHandsItsScriptToTheSpawner)
+TEST_F(LiftSection, LampSpawnStubHandsItsScriptToTheSpawner)
 {
     Cpu in;
     in.d[4] = 0x00000050;
@@ -104,7 +105,7 @@ TEST_F(Section, LampSpawnStubHandsItsScriptToTheSpawner)
 
 // Y + 14 px - LiftPos + the lift's speed this frame, from the whole pixels
 // of Y; the script goes on behind the native.
-TEST_F(Section, LampYFollowsTheMovingLift)
+TEST_F(LiftSection, LampYFollowsTheMovingLift)
 {
     const std::uint32_t lamp = 0xFFB000;
     ram.put32(lamp + 66, 100u << 16 | 0x9999);

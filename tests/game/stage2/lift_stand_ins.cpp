@@ -65,12 +65,15 @@ using lift_kit::note;
 
 
 QZ_ROUTINE(0x00A1BE, Sound_PlayMusic, (u32* d0, u32* d1, u32* d7)) { note(0x00A1BE); }
-// The scene set-up leaves the players hurt, as a section entered after a fight.
+// The scene set-up clears the flat floor's height (with the rest of the
+// section's RAM) and leaves the players hurt, as a section entered after a
+// fight.
 QZ_ROUTINE(0x0099D4, Scene_InitStage,
            (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a2,
             u32* a3, u32* a4, u32* a6))
 {
     note(0x0099D4);
+    mem_write16(0xFFEA22, 0);
     mem_write16(0xFFF654, 100);
     mem_write16(0xFFF694, 40);
 }

@@ -10,7 +10,7 @@ using namespace lift_kit;
 
 namespace {
 
-class Lift : public LiftTest {
+class LiftMotion : public LiftTest {
 protected:
     std::int32_t get(std::uint32_t a) { return std::int32_t(ram.get32(a)); }
     void lift(std::int32_t speed, std::int32_t target, std::int32_t pos = px(1000))
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(Lift, StartAndStopSetTheSpeeds)
+TEST_F(LiftMotion, StartAndStopSetTheSpeeds)
 {
     Cpu in;
     in.d[0] = 0x12345678;
@@ -37,7 +37,7 @@ TEST_F(Lift, StartAndStopSetTheSpeeds)
 
 // One update: the speed stored, the position moved by it, the shakes, and
 // D0 (the speed), D1 (the target) and D2 (768).
-TEST_F(Lift, UpdateAcceleratesClampsAndRests)
+TEST_F(LiftMotion, UpdateAcceleratesClampsAndRests)
 {
     struct Case {
         const char* what;
@@ -72,7 +72,7 @@ TEST_F(Lift, UpdateAcceleratesClampsAndRests)
     }
 }
 
-TEST_F(Lift, StopFromFullSpeedRestsOnTheSixtyFourthUpdate)
+TEST_F(LiftMotion, StopFromFullSpeedRestsOnTheSixtyFourthUpdate)
 {
     lift(-0x10000, 0);
     for (int n = 1; n <= 64; ++n) {
@@ -89,7 +89,7 @@ TEST_F(Lift, StopFromFullSpeedRestsOnTheSixtyFourthUpdate)
 
 // The frame that passes the top: the arrival (the deck) with the boss spawn
 // at its end, then the shake, then the three lift cells cleared.
-TEST_F(Lift, ArrivalFrame)
+TEST_F(LiftMotion, ArrivalFrame)
 {
     lift(-0x10000, -0x10000, 0x8000);
     ram.put32(0xFFB100, 0x000244A8);  // the lift's V-int object, its lift handler
@@ -125,7 +125,7 @@ TEST_F(Lift, ArrivalFrame)
 
 // A section without its V-int object arrives all the same, writing no
 // handler anywhere.
-TEST_F(Lift, ArrivalWithoutAVIntObjectSwapsNoHandler)
+TEST_F(LiftMotion, ArrivalWithoutAVIntObjectSwapsNoHandler)
 {
     ram.put32(0xFF0000, 0x11223344);
     run(k_arrive_top);
