@@ -1,13 +1,11 @@
 // Stage 2's named work-RAM variables.
 #pragma once
+#include "runtime/dispatch.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
 // The lift's vertical speed, 16.16 pixels a frame, negative while it rises.
 inline qz::mem<s32>& LiftSpeed() { return *at<qz::mem<s32>>(0xFFE006); }
-// The lift section's scroll position, 16.16; its whole pixels are the top of
-// the vertical trigger window.
-inline qz::mem<u32>& LiftScrollY() { return *at<qz::mem<u32>>(0xFFE00E); }
 
 namespace flight {
 
@@ -25,3 +23,79 @@ inline qz::mem<u16>& AirshipPathObj() { return *at<qz::mem<u16>>(0xFFF586); }
 inline MapPoint& AirshipMapOrigin() { return *at<MapPoint>(0xFFF588); }
 
 }  // namespace flight
+
+// The lift section's vertical position, 16.16: the bottom of the shaft is
+// 6416 px, the deck is reached when it turns negative. Its whole pixels are
+// the top of the vertical trigger window.
+inline qz::mem<s32>& LiftPos() { return *at<qz::mem<s32>>(0xFFE00E); }
+
+// ---- The lift section and its deck ---------------------------------------
+// The speed the lift accelerates toward, 16.16 px a frame (negative: up).
+inline qz::mem<s32>& LiftTargetSpeed() { return *at<qz::mem<s32>>(0xFFDFFE); }
+// LiftPos plus the shake offset: where the section's picture is drawn from.
+inline qz::mem<s32>& LiftViewY() { return *at<qz::mem<s32>>(0xFFE012); }
+
+// The lift section's cells in the section overlay $FFF4F4-$FFF5F7 (other
+// sections give the same addresses other meanings).
+namespace lift {
+
+inline constexpr int k_columns = 20;  // 16-px columns of the screen
+
+inline qz::mem<u16>& DeckMode() { return *at<qz::mem<u16>>(0xFFF4F4); }        // 0 lift ride, else deck
+inline qz::mem<s16>& DeckSlopeSpeed() { return *at<qz::mem<s16>>(0xFFF4F6); }  // slope change a frame
+inline qz::mem<u16>& DeckTiltStartWord() { return *at<qz::mem<u16>>(0xFFF4F8); }  // cleared at each tilt start
+// The floor's slope in 1/65536 px of height per px, and the slope it swings to.
+inline qz::mem<s16>& DeckSlope() { return *at<qz::mem<s16>>(0xFFF4FA); }
+inline qz::mem<s16>& DeckSlopeTarget() { return *at<qz::mem<s16>>(0xFFF4FC); }
+// Column vertical scroll words: plane A, plane B above and below the split,
+// and the V-int's copy of the lower ones that the split's H-int sends.
+inline qz::mem<u16>* DeckColumnsA() { return at<qz::mem<u16>>(0xFFF4FE); }
+inline qz::mem<u16>* DeckColumnsBTop() { return at<qz::mem<u16>>(0xFFF526); }
+inline qz::mem<u16>* DeckColumnsBLow() { return at<qz::mem<u16>>(0xFFF54E); }
+inline qz::mem<u16>* DeckColumnsBLowHInt() { return at<qz::mem<u16>>(0xFFF576); }
+// The tilt's pivot X (16.16; only its whole pixels are drawn), where it
+// slides to and how fast.
+inline qz::mem<s32>& DeckPivotTarget() { return *at<qz::mem<s32>>(0xFFF59E); }
+inline qz::mem<s32>& DeckPivotSpeed() { return *at<qz::mem<s32>>(0xFFF5A2); }
+inline qz::mem<s32>& DeckPivotX() { return *at<qz::mem<s32>>(0xFFF5A6); }
+// The floor line's height at the pivot, whole pixels (no fraction word).
+inline qz::mem<s16>& DeckFloorY() { return *at<qz::mem<s16>>(0xFFF5AA); }
+// The vertical drift of plane A's picture while tilting, and its speed
+// (nonzero exactly while a tilt is under way).
+inline qz::mem<s32>& DeckDrift() { return *at<qz::mem<s32>>(0xFFF5AC); }
+inline qz::mem<s32>& DeckDriftSpeed() { return *at<qz::mem<s32>>(0xFFF5B0); }
+// Where the upper plane B picture (the boss's hull) stands, 16.16.
+inline qz::mem<s32>& DeckUpperScrollX() { return *at<qz::mem<s32>>(0xFFF5B4); }
+inline qz::mem<s32>& DeckUpperScrollY() { return *at<qz::mem<s32>>(0xFFF5B8); }
+// The plane B split line of the frame, and the V-int's copy the H-int uses.
+inline qz::mem<u16>& DeckSplitLine() { return *at<qz::mem<u16>>(0xFFF5BC); }
+inline qz::mem<u16>& DeckSplitLineVInt() { return *at<qz::mem<u16>>(0xFFF5BE); }
+inline qz::mem<u16>& DeckTiltCountdown() { return *at<qz::mem<u16>>(0xFFF5C0); }  // rumble frames left
+// The section's V-int object (short address; 0: none was made).
+inline qz::mem<u16>& LiftVIntObj() { return *at<qz::mem<u16>>(0xFFF5C2); }
+// The lift floor's split line and plane A's vertical scroll below it.
+inline qz::mem<u16>& LiftHIntLine() { return *at<qz::mem<u16>>(0xFFF5C4); }
+inline qz::mem<u16>* LiftFloorVScroll() { return at<qz::mem<u16>>(0xFFF5C6); }
+inline qz::mem<u8>& DeckFightStarted() { return *at<qz::mem<u8>>(0xFFF5F4); }
+inline qz::mem<u8>& DeckDebrisAccum() { return *at<qz::mem<u8>>(0xFFF5F5); }
+inline qz::mem<u8>& DeckTiltAllowed() { return *at<qz::mem<u8>>(0xFFF5F6); }
+inline qz::mem<u8>& DeckWreckShown() { return *at<qz::mem<u8>>(0xFFF5F7); }
+
+// The 68000 addresses the section's routines hand control to one another by.
+inline constexpr u32 k_lift_vint_scroll = 0x0244A8, k_lift_hint_floor = 0x024526,
+                     k_arena_vint_scroll = 0x02456A, k_arena_hint_split = 0x0245E0,
+                     k_tilt_floor = 0x0247C6, k_tilt_floor_rest = 0x0247F8;
+
+// The whole register file of a JSR whose callee may read or leave any
+// register (section set-up and frame steps).
+struct Regs {
+    u32 d[8];
+    u32 a[7];
+};
+inline void jsr(u32 address, Regs& r)
+{
+    FlightFrameFn(address, &r.d[0], &r.d[1], &r.d[2], &r.d[3], &r.d[4], &r.d[5], &r.d[6], &r.d[7], &r.a[0],
+                  &r.a[1], &r.a[2], &r.a[3], &r.a[4], &r.a[5], &r.a[6]);
+}
+
+}  // namespace lift

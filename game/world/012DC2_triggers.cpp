@@ -72,7 +72,7 @@ void scan(u32* d0, u32* d1, u32* d2, u32 d3, u32* d4, u32* d5, u32* d6, u32* d7,
     const u16 sr = qz::flow::status_register();
     u16 first, last;
     if (vertical) {
-        first = u16(LiftScrollY() >> 16);
+        first = u16(LiftPos() >> 16);
         last = u16(first + k_screen_height);
     } else {
         first = u16(u32(CameraX()) >> 16);
