@@ -42,6 +42,13 @@ void Stage1Test::SetUp()
     stand_ins() = StandIns{};
 }
 
+RunResult Stage1Test::run_called(std::uint32_t target, const Cpu& in)
+{
+    stand_ins().caller_target = target;
+    stand_ins().caller_resumed = false;
+    return run(k_caller, in);
+}
+
 }  // namespace stage1_test
 
 namespace {
@@ -303,4 +310,10 @@ QZ_ROUTINE(0x051000, T_Terrain, ())
 {
     note(0x051000);
     if (stand_ins().on_terrain) stand_ins().on_terrain();
+}
+
+QZ_ROUTINE(0x051020, T_Caller, ())
+{
+    qz::flow::call(stand_ins().caller_target);
+    stand_ins().caller_resumed = true;
 }

@@ -28,6 +28,8 @@ struct StandIns {
     int frames_before_exit = 1;        // Frame_End leaves the loop on this call
     std::function<void()> on_frame_end;
     std::function<void()> on_terrain;  // the terrain routine's body
+    std::uint32_t caller_target = 0;   // what the caller stand-in calls
+    bool caller_resumed = false;       // whether its code after the call ran
 };
 StandIns& stand_ins();
 
@@ -43,9 +45,17 @@ constexpr std::uint32_t block(int k) { return 0xFFFFAD54u + 90u * std::uint32_t(
 // A terrain routine at this address runs stand_ins().on_terrain.
 inline constexpr std::uint32_t k_terrain = 0x051000;
 
+// A routine at this address calls stand_ins().caller_target as a JSR and
+// notes that it got control back: a routine that abandons its caller's
+// caller (an OrQuit spawn) or returns through a planted address is run
+// under it.
+inline constexpr std::uint32_t k_caller = 0x051020;
+
 class Stage1Test : public vt::test::GameTest {
 protected:
     void SetUp() override;
+    // Runs `target` under the caller stand-in.
+    vt::test::RunResult run_called(std::uint32_t target, const vt::test::Cpu& in = {});
 };
 
 }  // namespace stage1_test
