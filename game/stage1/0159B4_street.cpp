@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr u32 k_fire_step = 0x0159B4;
 constexpr u32 k_sway_fire = 0x015E7E, k_wave_sky = 0x015EEE;
 constexpr s32 k_half_period = 0xB40000, k_period = 0x1680000;  // 180 and 360 px
 constexpr u32 k_blank_pair = 0x05FC05FC;

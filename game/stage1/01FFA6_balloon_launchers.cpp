@@ -18,7 +18,8 @@ constexpr u32 k_balloon_script = 0x0203E0;
 // The spawn entry: an enemy on the given script (a full pool abandons the
 // entry), then on into the routine that sets its first list and gives the
 // answer Z set.
-void spawn_launcher(u32 script, u32 use_heights, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a2, u32* a3, u32* a4, u32* a6)
+void spawn_launcher(u32 script, u32 use_heights, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a2, u32* a3,
+                    u32* a4, u32* a6)
 {
     u32 a0 = 0, a5 = 0;
     qz::Flags cc = qz::bridge::flags_from_sr();

@@ -141,7 +141,10 @@ QZ_ROUTINE(0x0096B6, Scroll_SetPlaneA, (u32* d0, u32* d1, u16* d2, u32* a6))
 }
 QZ_ROUTINE(0x0097F0, Scroll_RunParallax, ()) { note(0x0097F0); }
 QZ_ROUTINE(0x0093DC, Camera_UpdateView, (u32* d0, u32* d1, u32* d2)) { (void)d0, (void)d1, (void)d2, note(0x0093DC); }
-QZ_ROUTINE(0x012DC2, Trigger_LoadX, (u32* d6, u16* d7, u32* a0, u32* a1)) { (void)d6, (void)d7, (void)a0, (void)a1, note(0x012DC2); }
+QZ_ROUTINE(0x012DC2, Trigger_LoadX, (u32* d6, u16* d7, u32* a0, u32* a1))
+{
+    (void)d6, (void)d7, (void)a0, (void)a1, note(0x012DC2);
+}
 
 QZ_ROUTINE(0x009B86, Frame_BeginStage,
            (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
@@ -269,8 +272,14 @@ QZ_ROUTINE_NZ(0x008912, Obj_NewMulti, (u32* d0, u16* d1, u16* d7, u32* a0, u32* 
     for (int k = 1; k < *d7; ++k) mem_write16(b + 6 + 2 * std::uint32_t(k), u16(b + 90 * std::uint32_t(k)));
     *a6 = b;
 }
-QZ_ROUTINE(0x008ABE, Obj_UnlinkFree, (u32* a0, u32* a1, u32 a6, qz::Flags* cc)) { (void)a0, (void)a1, (void)a6, (void)cc, note(0x008ABE); }
-QZ_ROUTINE(0x008A3A, Obj_UnlinkFreeWithBlocks, (u32* a0, u32* a1, u32 a6)) { (void)a0, (void)a1, (void)a6, note(0x008A3A); }
+QZ_ROUTINE(0x008ABE, Obj_UnlinkFree, (u32* a0, u32* a1, u32 a6, qz::Flags* cc))
+{
+    (void)a0, (void)a1, (void)a6, (void)cc, note(0x008ABE);
+}
+QZ_ROUTINE(0x008A3A, Obj_UnlinkFreeWithBlocks, (u32* a0, u32* a1, u32 a6))
+{
+    (void)a0, (void)a1, (void)a6, note(0x008A3A);
+}
 
 QZ_ROUTINE(0x008DB6, Obj_SpawnEnemy,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))

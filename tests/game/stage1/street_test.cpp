@@ -19,7 +19,7 @@ using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t k_vint_fire = 0x0159B4, k_vint_facade = 0x015C5E, k_draw_sign = 0x015CA6,
+constexpr std::uint32_t k_vint_facade = 0x015C5E, k_draw_sign = 0x015CA6,
                         k_update = 0x015D34, k_facade_lines = 0x015D90, k_start_fire = 0x015E22,
                         k_sway = 0x015E7E, k_wave = 0x015EEE;
 constexpr std::uint16_t k_mark = 0xEEEE;
