@@ -146,7 +146,9 @@ TEST_F(RubbleTest, PieceSpawnTakesTheKind)
 class PieceTest : public RubbleTest {
 protected:
     const std::uint32_t piece = block(5);
-    RubblePieceObj& p = *at<RubblePieceObj>(block(5));
+    // The arena is mapped here, before the fixture's own set-up, so that
+    // the record can be named for the whole test.
+    RubblePieceObj& p = (qz_arena_init(), *at<RubblePieceObj>(block(5)));
     void SetUp() override
     {
         RubbleTest::SetUp();
