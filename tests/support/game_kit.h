@@ -40,6 +40,10 @@ struct Cpu {
     Cpu& cc(const char* xnzvc);
 };
 
+// The five condition-code bits of "XNZVC" (as Cpu::cc reads it), for
+// comparing with sr & $1F.
+inline std::uint16_t ccr_of(const char* xnzvc) { return Cpu{}.cc(xnzvc).sr & 0x1F; }
+
 // The register file as it is now (for a stand-in or a hook during a run).
 Cpu cpu_now();
 

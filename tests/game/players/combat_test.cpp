@@ -24,8 +24,6 @@ constexpr std::uint32_t k_operands = 0x020000;  // inline operands of the script
 constexpr std::uint32_t k_untouched = 0xDEADBEEF;
 constexpr std::uint16_t k_striker_id = 10;
 
-std::uint16_t flags(const char* xnzvc) { return Cpu{}.cc(xnzvc).sr & 0x1F; }
-
 class CombatTest : public GameTest {
 protected:
     void SetUp() override
@@ -119,7 +117,7 @@ TEST_F(CombatTest, CanHitTests)
         in.a[1] = 0x11111111;
         in.cc("X----");
         const RunResult r = run(c.routine, in);
-        EXPECT_EQ(r.cpu.sr & 0x1F, flags(c.cc));
+        EXPECT_EQ(r.cpu.sr & 0x1F, ccr_of(c.cc));
         const bool pass = (r.cpu.sr & 0x04) != 0;
         EXPECT_EQ(r.cpu.d[0], pass ? 0u : 0xABCD0000u | c.id);
         EXPECT_EQ(r.cpu.d[1], c.owner_ran ? 0x55550002u : 0x5555AAAAu);
@@ -389,7 +387,7 @@ TEST_F(CombatTest, EnemyAttackRegisters)
         const RunResult r = run(c.routine, in);
         EXPECT_EQ(c.reg < 8 ? r.cpu.d[c.reg] : r.cpu.a[c.reg - 8], c.want);
         if (c.cc) {
-            EXPECT_EQ(r.cpu.sr & 0x1F, flags(c.cc));
+            EXPECT_EQ(r.cpu.sr & 0x1F, ccr_of(c.cc));
         }
     }
 }

@@ -20,8 +20,6 @@ constexpr std::uint32_t k_p1 = 0xFFF650, k_p2 = 0xFFF690;
 constexpr std::uint32_t k_obj = 0xFFFF8000, k_motion = 0xFFFF8100, k_sprite = 0xFFFF8300, k_box = 0xFFFF9000;
 constexpr std::uint32_t k_knock = 0xFFFE8000;
 
-std::uint16_t flags(const char* xnzvc) { return Cpu{}.cc(xnzvc).sr & 0x1F; }
-
 class DamageTest : public GameTest {
 protected:
     void SetUp() override
@@ -154,7 +152,7 @@ TEST_F(DamageTest, LoseLife)
         EXPECT_EQ(ram.get16(k_p1 + 4), c.out ? 0 : 256);
         EXPECT_EQ(ram.get16(k_p1 + 38), c.out ? 600 : 0);
         EXPECT_EQ(r.cpu.d[0], c.out ? 1u : 0u);
-        EXPECT_EQ(r.cpu.sr & 0x1F, flags(c.out ? "X----" : "X-Z--"));
+        EXPECT_EQ(r.cpu.sr & 0x1F, ccr_of(c.out ? "X----" : "X-Z--"));
         EXPECT_EQ(r.cpu.a[1], c.out ? k_p2 : 0x12345678u);
         EXPECT_EQ(g_seen, (c.out ? std::vector<Seen>{{"out", k_p1}} : std::vector<Seen>{}));
         EXPECT_EQ(ram.get8(k_p1 + 37), 0x01);  // the despawn clears presence, not this
@@ -193,7 +191,7 @@ TEST_F(DamageTest, HurtFixed)
         EXPECT_EQ(calls_of(k_lose_life), c.lost ? 1 : 0);
         EXPECT_EQ(sounds(), (c.lost ? std::vector<Seen>{{"sfx", 1}} : std::vector<Seen>{}));
         if (c.cc) {
-            EXPECT_EQ(r.cpu.sr & 0x1F, flags(c.cc));
+            EXPECT_EQ(r.cpu.sr & 0x1F, ccr_of(c.cc));
         }
         if (c.out) {
             EXPECT_EQ(g_seen.back(), (Seen{"out", k_p1}));

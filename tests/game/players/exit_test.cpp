@@ -20,8 +20,6 @@ constexpr std::uint32_t k_obj[2] = {0xFFFF8000, 0xFFFF8200}, k_block[2] = {0xFFF
 constexpr std::uint32_t k_operand = 0x020000;
 constexpr std::uint32_t k_callback = 0x00ABCDEF;
 
-std::uint16_t flags(const char* xnzvc) { return Cpu{}.cc(xnzvc).sr & 0x1F; }
-
 class ExitTest : public GameTest {
 protected:
     void SetUp() override
@@ -78,7 +76,7 @@ TEST_F(ExitTest, StartExit)
         EXPECT_EQ(ram.get32(0xFFF604), c.p1 || c.p2 ? 0x009D96u : k_callback);
         EXPECT_EQ(r.cpu.a[0], k_p2);
         EXPECT_EQ(r.cpu.a[2], c.routine == k_start_exit_n ? k_operand + 2 : k_operand);
-        EXPECT_EQ(r.cpu.sr & 0x1F, flags(c.cc));
+        EXPECT_EQ(r.cpu.sr & 0x1F, ccr_of(c.cc));
         EXPECT_EQ(calls(), (std::vector<std::uint32_t>{c.routine, k_set_exit_flag, k_set_exit_flag}));
     }
 }
