@@ -147,3 +147,26 @@ struct ToyFrameEntry {
 static_assert(sizeof(ToyFrameEntry) == 4);
 inline constexpr u32 k_toy_frame_table = 0x036DA8;
 inline constexpr int k_toy_directions = 60;
+
+// The palette line 3 colour cycle: a walk through the VDP's colours (three
+// bits a channel) whose 15 next colours fill colours 1-15 of palette line 3.
+// The cells overlay the road renderer's accumulators, so the cycle runs in
+// no road section.
+namespace line3 {
+
+struct Line3CycleRec {
+    qz::mem<s16> red;         // red part in its colour-word place (0, 2, ... 14)
+    qz::mem<s16> green;       // 0, 32, ... 224
+    qz::mem<s16> blue;        // 0, $200, ... $E00
+    qz::mem<s16> red_step;    // +2 or -2
+    qz::mem<s16> green_step;  // +32 or -32
+    qz::mem<s16> blue_step;   // +$200 or -$200
+};
+static_assert(sizeof(Line3CycleRec) == 12);
+inline Line3CycleRec& Line3Cycle() { return *at<Line3CycleRec>(0xFFF5C0); }
+
+// Colour 1 of palette line 3 in the scene's source palette.
+inline constexpr u32 k_line3_colour1 = 0xFFE134;
+inline constexpr int k_line3_colours = 15;
+
+}  // namespace line3
