@@ -170,3 +170,22 @@ inline constexpr u32 k_line3_colour1 = 0xFFE134;
 inline constexpr int k_line3_colours = 15;
 
 }  // namespace line3
+
+// The tile reveal: plane B's picture replaced tile by tile over a 40 x 22
+// tile area, each revealed cell becoming a sprite piece of the old tile.
+namespace reveal {
+
+inline constexpr int k_cols = 40, k_rows = 22;
+inline constexpr u32 k_map = 0xFFFF9000;  // 40 x 22 words, 1 = revealed
+inline qz::mem<u16>& RevealCursor() { return *at<qz::mem<u16>>(0xFFF4F4); }
+inline qz::mem<s16>& RevealCellX() { return *at<qz::mem<s16>>(0xFFF4F6); }
+inline qz::mem<s16>& RevealCellY() { return *at<qz::mem<s16>>(0xFFF4F8); }
+inline qz::mem<u16>& RevealBlock() { return *at<qz::mem<u16>>(0xFFF4FA); }
+inline qz::mem<u16>& RevealFlusher() { return *at<qz::mem<u16>>(0xFFF4FC); }
+inline qz::mem<u16>& RevealListLength() { return *at<qz::mem<u16>>(0xFFF4FE); }
+// Six-byte entries {VDP command long, data word}, sent at the next V-int.
+inline constexpr u32 k_list = 0xFFFFF500;
+// The list ends before $FFF600: 42 entries.
+inline constexpr u16 k_list_bytes = 256;
+
+}  // namespace reveal
