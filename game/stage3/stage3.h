@@ -189,3 +189,15 @@ inline constexpr u32 k_list = 0xFFFFF500;
 inline constexpr u16 k_list_bytes = 256;
 
 }  // namespace reveal
+
+// The cat-head boss's section cells: the sway of the head picture (its
+// phase and pivot) and the word after them, read only as "nonzero or not"
+// by the sway point.
+namespace cat_head {
+
+inline qz::mem<s16>& CatHeadSwayPhase() { return *at<qz::mem<s16>>(0xFFF504); }
+inline qz::mem<u16>& CatHeadSwayPivotX() { return *at<qz::mem<u16>>(0xFFF506); }
+inline qz::mem<u16>& CatHeadSwayPivotY() { return *at<qz::mem<u16>>(0xFFF508); }
+inline qz::mem<u16>& CatHeadSwayAfter() { return *at<qz::mem<u16>>(0xFFF50A); }
+
+}  // namespace cat_head
