@@ -190,11 +190,19 @@ inline constexpr u16 k_list_bytes = 256;
 
 }  // namespace reveal
 
-// The cat-head boss's section cells: the sway of the head picture (its
-// phase and pivot) and the word after them, read only as "nonzero or not"
-// by the sway point.
+// The cat-head boss's section cells: the raster effect, the positions it
+// reads, the sway of the head picture (its phase and pivot) and the word
+// after them, read only as "nonzero or not" by the sway point.
 namespace cat_head {
 
+// The raster routine run each frame (0: none) and the raster driver's and
+// the head's published positions.
+inline qz::mem<u32>& CatHeadRasterFn() { return *at<qz::mem<u32>>(0xFFF4F4); }
+inline qz::mem<s16>& CatHeadCurtainLine() { return *at<qz::mem<s16>>(0xFFF4F8); }
+inline qz::mem<s16>& CatHeadFallDepth() { return *at<qz::mem<s16>>(0xFFF4FA); }
+inline qz::mem<s16>& CatHeadPosX() { return *at<qz::mem<s16>>(0xFFF4FC); }
+inline qz::mem<s16>& CatHeadPosY() { return *at<qz::mem<s16>>(0xFFF4FE); }
+inline qz::mem<s32>& CatHeadSwayBend() { return *at<qz::mem<s32>>(0xFFF500); }
 inline qz::mem<s16>& CatHeadSwayPhase() { return *at<qz::mem<s16>>(0xFFF504); }
 inline qz::mem<u16>& CatHeadSwayPivotX() { return *at<qz::mem<u16>>(0xFFF506); }
 inline qz::mem<u16>& CatHeadSwayPivotY() { return *at<qz::mem<u16>>(0xFFF508); }
