@@ -111,55 +111,66 @@ QZ_ROUTINE(0x03BAB4, Boss_CatHead_DriverSettle, (u32* d0, u32* d4, u32* d5, u32 
     *d0 = (x != 0 || y != 0) ? 1 : 0;
 }
 
+namespace {
+
+// The raster run from this frame on, and the hook of the next V-int.
+void install(u32 raster, u32 hook)
+{
+    CatHeadRasterFn() = raster;
+    ScrollMode() = k_mode_start;
+    ScrollCustomFn() = hook;
+}
+
+}  // namespace
+
 QZ_ROUTINE(0x03BB88, Boss_CatHead_StartSwayRaster, ())
 {
-    CatHeadRasterFn() = k_sway_raster;
-    ScrollMode() = k_mode_start;
-    ScrollCustomFn() = k_sway_vint;
+    install(k_sway_raster, k_sway_vint);
     CatHeadSwayPivotX() = u16(k_pivot_x);
     CatHeadSwayPivotY() = u16(k_pivot_y);
 }
 
 QZ_ROUTINE(0x03BC3A, Boss_CatHead_StartCurtainRaster, ())
 {
-    CatHeadRasterFn() = k_curtain_raster;
-    ScrollMode() = k_mode_start;
-    ScrollCustomFn() = k_curtain_vint;
+    install(k_curtain_raster, k_curtain_vint);
     qz::flow::jump(k_install_vscroll_b);
 }
 
 QZ_ROUTINE(0x03BCD0, Boss_CatHead_StartFallRaster, ())
 {
-    CatHeadRasterFn() = k_fall_raster;
-    ScrollMode() = k_mode_start;
-    ScrollCustomFn() = k_fall_vint;
+    install(k_fall_raster, k_fall_vint);
     qz::flow::jump(k_install_vscroll_a);
 }
 
-// The hooks: the steady mode, VDP register 11 for the effect, then the
-// standard upload of that mode.
+namespace {
+
+// A hook: the steady mode, VDP register 11 for the effect through the
+// control port at A0, then the standard upload of that mode.
+void switch_mode(u32 control, u16 mode, u16 reg11, u32 upload)
+{
+    ScrollMode() = mode;
+    hw::port_write16(control, reg11);
+    qz::flow::jump(upload);
+}
+
+}  // namespace
+
 QZ_ROUTINE(0x03BBAC, Boss_CatHead_SwayVInt, (u32 a0, u32 a2))
 {
     (void)a2;
-    ScrollMode() = k_mode_lines_columns;
-    hw::port_write16(a0, 0x8B07);
-    qz::flow::jump(k_upload_lines_columns);
+    switch_mode(a0, k_mode_lines_columns, 0x8B07, k_upload_lines_columns);
 }
 
 QZ_ROUTINE(0x03BC56, Boss_CatHead_CurtainVInt, (u32 a0, u32 a1))
 {
     (void)a1;
-    ScrollMode() = k_mode_planes_raster;
-    hw::port_write16(a0, 0x8B03);
-    qz::flow::jump(k_upload_planes_raster);
+    switch_mode(a0, k_mode_planes_raster, 0x8B03, k_upload_planes_raster);
 }
 
 QZ_ROUTINE(0x03BCEC, Boss_CatHead_FallVInt, (u32 a0, u32 a1))
 {
     (void)a1;
-    ScrollMode() = k_mode_planes_raster;
-    hw::port_write16(a0, 0x8B03);
-    qz::flow::jump(k_upload_planes_raster);
+    switch_mode(a0, k_mode_planes_raster, 0x8B03, k_upload_planes_raster);
 }
 
 // Plane A sheared line by line about the line pivot and column by column

@@ -8,6 +8,22 @@
 
 using m68k::set_low;
 
+namespace {
+
+// The walk's six words from the low words of the registers.
+void store(u32 d0, u32 d1, u32 d2, u32 d3, u32 d4, u32 d5)
+{
+    line3::Line3CycleRec& c = line3::Line3Cycle();
+    c.red = s16(d0);
+    c.green = s16(d1);
+    c.blue = s16(d2);
+    c.red_step = s16(d3);
+    c.green_step = s16(d4);
+    c.blue_step = s16(d5);
+}
+
+}  // namespace
+
 QZ_ROUTINE(0x03CFB4, Stage3_InitLine3Cycle, (u16* d0, u16* d1, u16* d2, u16* d3, u16* d4, u16* d5))
 {
     *d0 = 10;
@@ -16,13 +32,7 @@ QZ_ROUTINE(0x03CFB4, Stage3_InitLine3Cycle, (u16* d0, u16* d1, u16* d2, u16* d3,
     *d3 = 2;
     *d4 = 32;
     *d5 = 0xFE00;
-    line3::Line3CycleRec& c = line3::Line3Cycle();
-    c.red = s16(*d0);
-    c.green = s16(*d1);
-    c.blue = s16(*d2);
-    c.red_step = s16(*d3);
-    c.green_step = s16(*d4);
-    c.blue_step = s16(*d5);
+    store(*d0, *d1, *d2, *d3, *d4, *d5);
 }
 
 // Blue sweeps between 0 and $E00; each time it reaches an end green moves
@@ -58,7 +68,7 @@ void step_low(u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5)
 
 QZ_ROUTINE(0x03CFD4, Stage3_StepLine3Cycle, (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u16* d6, u32* d7))
 {
-    line3::Line3CycleRec& c = line3::Line3Cycle();
+    const line3::Line3CycleRec& c = line3::Line3Cycle();
     *d0 = u32(s32(c.red));
     *d1 = u32(s32(c.green));
     *d2 = u32(s32(c.blue));
@@ -66,12 +76,7 @@ QZ_ROUTINE(0x03CFD4, Stage3_StepLine3Cycle, (u32* d0, u32* d1, u32* d2, u32* d3,
     *d4 = u32(s32(c.green_step));
     *d5 = u32(s32(c.blue_step));
     step_low(d0, d1, d2, d3, d4, d5);
-    c.red = s16(*d0);
-    c.green = s16(*d1);
-    c.blue = s16(*d2);
-    c.red_step = s16(*d3);
-    c.green_step = s16(*d4);
-    c.blue_step = s16(*d5);
+    store(*d0, *d1, *d2, *d3, *d4, *d5);
 
     for (int i = 0; i < line3::k_line3_colours; ++i) {
         *d6 = u16(*d0 | *d1 | *d2);

@@ -62,6 +62,16 @@ protected:
     // The script address a native continues at: the long the VM2 entry
     // finds on the stack.
     std::uint32_t script_after(const RunResult& r) const { return ram.get32(r.cpu.a[7]); }
+    // A debris hit on its box, motion, block and sprite, stopped at the knock.
+    RunResult debris_hit()
+    {
+        Cpu in;
+        in.a[2] = k_box;
+        in.a[3] = k_motion;
+        in.a[4] = k_block;
+        in.a[5] = k_sprite;
+        return run(k_debris_hit, in, stop_at(k_knock));
+    }
 };
 
 }  // namespace
@@ -166,12 +176,7 @@ TEST_F(CatHeadTest, DebrisReboundsUpwardAtAQuarterOfItsFall)
     for (const Case& c : cases) {
         g_can_hit = true;
         ram.put32(k_motion + 28, c.vy).put8(k_block + 1, 0).put8(k_sprite + 23, 0);
-        Cpu in;
-        in.a[2] = k_box;
-        in.a[3] = k_motion;
-        in.a[4] = k_block;
-        in.a[5] = k_sprite;
-        const RunResult r = run(k_debris_hit, in, stop_at(k_knock));
+        const RunResult r = debris_hit();
         ASSERT_EQ(r.end, End::address);
         EXPECT_EQ(r.cpu.d[0], c.want) << std::hex << c.vy;
         EXPECT_EQ(ram.get32(k_motion + 28), c.want);
@@ -181,12 +186,7 @@ TEST_F(CatHeadTest, DebrisReboundsUpwardAtAQuarterOfItsFall)
     }
     g_can_hit = false;
     ram.put32(k_motion + 28, 0x00030000).put8(k_block + 1, 0);
-    Cpu in;
-    in.a[2] = k_box;
-    in.a[3] = k_motion;
-    in.a[4] = k_block;
-    in.a[5] = k_sprite;
-    const RunResult r = run(k_debris_hit, in, stop_at(k_knock));
+    const RunResult r = debris_hit();
     EXPECT_EQ(r.end, End::returned);
     EXPECT_EQ(ram.get32(k_motion + 28), 0x00030000u);
     EXPECT_EQ(ram.get8(k_block + 1), 0);
