@@ -195,6 +195,16 @@ TEST_F(CatHeadRasterTest, CurtainSqueezesPlaneBRowsAboveItsEdge)
         want.resize(224, 0x20);
         EXPECT_EQ(words(k_table, 224), want) << line;
     }
+    // A shake of 2 lines: 190 ramp lines, q = 258, step 2/256 a line, from
+    // row 240 plus a little over half a line.
+    ram.put16(k_curtain_line, 192).put32(k_shake, 0x00020000);
+    run(k_frame_scroll);
+    const std::vector<std::int16_t> shaken = words(k_table, 224);
+    EXPECT_EQ(shaken[0], 240);
+    EXPECT_EQ(shaken[63], 240);
+    EXPECT_EQ(shaken[64], 241);
+    EXPECT_EQ(shaken[189], 241);
+    EXPECT_EQ(shaken[190], 0x20);
     EXPECT_EQ(ram.get16(k_table + 448), 0x7777);
 }
 
