@@ -153,6 +153,7 @@ QZ_ROUTINE(0x03CD9C, Stage3_RevealNextCell,
     for (;;) {
         if (++x > k_cols - 1) {
             x = 0;
+            *d4 = 0;
             if (++y > k_rows - 1) {
                 *d4 = 0;
                 *d0 = 1;

@@ -231,8 +231,9 @@ TEST_F(RevealTest, NextCellFillsTheFreeCellsInRowOrder)
     // Revealed cells are passed over, across the end of a row.
     for (int x = 1; x < 40; ++x) ram.put16(k_map + 2 * std::uint32_t(x), 1);
     ram.put16(k_map + 80, 1);
+    in.d[4] = 0x12340000;  // the wrap to a new row clears the whole register
     r = run(k_next, in);
-    EXPECT_EQ(r.cpu.d[4] & 0xFFFF, 1u);
+    EXPECT_EQ(r.cpu.d[4], 1u);
     EXPECT_EQ(r.cpu.d[5] & 0xFFFF, 1u);
     EXPECT_EQ(g_pieces.back().x, 1);
     EXPECT_EQ(g_pieces.back().y, 1);
