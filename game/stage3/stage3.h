@@ -147,3 +147,65 @@ struct ToyFrameEntry {
 static_assert(sizeof(ToyFrameEntry) == 4);
 inline constexpr u32 k_toy_frame_table = 0x036DA8;
 inline constexpr int k_toy_directions = 60;
+
+// The palette line 3 colour cycle: a walk through the VDP's colours (three
+// bits a channel) whose 15 next colours fill colours 1-15 of palette line 3.
+// The cells overlay the road renderer's accumulators, so the cycle runs in
+// no road section.
+namespace line3 {
+
+struct Line3CycleRec {
+    qz::mem<s16> red;         // red part in its colour-word place (0, 2, ... 14)
+    qz::mem<s16> green;       // 0, 32, ... 224
+    qz::mem<s16> blue;        // 0, $200, ... $E00
+    qz::mem<s16> red_step;    // +2 or -2
+    qz::mem<s16> green_step;  // +32 or -32
+    qz::mem<s16> blue_step;   // +$200 or -$200
+};
+static_assert(sizeof(Line3CycleRec) == 12);
+inline Line3CycleRec& Line3Cycle() { return *at<Line3CycleRec>(0xFFF5C0); }
+
+// Colour 1 of palette line 3 in the scene's source palette.
+inline constexpr u32 k_line3_colour1 = 0xFFE134;
+inline constexpr int k_line3_colours = 15;
+
+}  // namespace line3
+
+// The tile reveal: plane B's picture replaced tile by tile over a 40 x 22
+// tile area, each revealed cell becoming a sprite piece of the old tile.
+namespace reveal {
+
+inline constexpr int k_cols = 40, k_rows = 22;
+inline constexpr u32 k_map = 0xFFFF9000;  // 40 x 22 words, 1 = revealed
+inline qz::mem<u16>& RevealCursor() { return *at<qz::mem<u16>>(0xFFF4F4); }
+inline qz::mem<s16>& RevealCellX() { return *at<qz::mem<s16>>(0xFFF4F6); }
+inline qz::mem<s16>& RevealCellY() { return *at<qz::mem<s16>>(0xFFF4F8); }
+inline qz::mem<u16>& RevealBlock() { return *at<qz::mem<u16>>(0xFFF4FA); }
+inline qz::mem<u16>& RevealFlusher() { return *at<qz::mem<u16>>(0xFFF4FC); }
+inline qz::mem<u16>& RevealListLength() { return *at<qz::mem<u16>>(0xFFF4FE); }
+// Six-byte entries {VDP command long, data word}, sent at the next V-int.
+inline constexpr u32 k_list = 0xFFFFF500;
+// The list ends before $FFF600: 42 entries.
+inline constexpr u16 k_list_bytes = 256;
+
+}  // namespace reveal
+
+// The cat-head boss's section cells: the raster effect, the positions it
+// reads, the sway of the head picture (its phase and pivot) and the word
+// after them, read only as "nonzero or not" by the sway point.
+namespace cat_head {
+
+// The raster routine run each frame (0: none) and the raster driver's and
+// the head's published positions.
+inline qz::mem<u32>& CatHeadRasterFn() { return *at<qz::mem<u32>>(0xFFF4F4); }
+inline qz::mem<s16>& CatHeadCurtainLine() { return *at<qz::mem<s16>>(0xFFF4F8); }
+inline qz::mem<s16>& CatHeadFallDepth() { return *at<qz::mem<s16>>(0xFFF4FA); }
+inline qz::mem<s16>& CatHeadPosX() { return *at<qz::mem<s16>>(0xFFF4FC); }
+inline qz::mem<s16>& CatHeadPosY() { return *at<qz::mem<s16>>(0xFFF4FE); }
+inline qz::mem<s32>& CatHeadSwayBend() { return *at<qz::mem<s32>>(0xFFF500); }
+inline qz::mem<s16>& CatHeadSwayPhase() { return *at<qz::mem<s16>>(0xFFF504); }
+inline qz::mem<u16>& CatHeadSwayPivotX() { return *at<qz::mem<u16>>(0xFFF506); }
+inline qz::mem<u16>& CatHeadSwayPivotY() { return *at<qz::mem<u16>>(0xFFF508); }
+inline qz::mem<u16>& CatHeadSwayAfter() { return *at<qz::mem<u16>>(0xFFF50A); }
+
+}  // namespace cat_head
