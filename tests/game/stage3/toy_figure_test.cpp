@@ -7,6 +7,7 @@
 
 #include "qz_routines.h"
 #include "tests/game/sprites/sprite_stand_ins.h"
+#include "tests/game/stage3/toy_frames.h"
 #include "tests/support/game_kit.h"
 
 using namespace vt::test;
@@ -19,18 +20,13 @@ constexpr std::uint32_t k_script = 0x061000, k_frame_count = 0xFFFFE02E, k_cull_
 constexpr std::uint32_t k_spin1 = 0x036CD4, k_spin3 = 0x036CEA, k_by_vel = 0x036D0E, k_angle = 0x036D2C,
                         k_divisor = 0x036D00, k_fx_spin = 0x0370DC, k_op4_kill = 0x005406;
 
-std::uint16_t frame_word(int entry) { return std::uint16_t(0x0100 + 16 * entry); }
-
 class ToyFigure : public GameTest {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
         reset_sprite_log();
-        for (int j = 0; j < 120; ++j) {
-            const std::uint32_t e = 0x036DA8 + 4 * std::uint32_t(j);
-            rom.put16(e, frame_word(j)).put8(e + 2, 0xEF).put8(e + 3, j < 60 ? 0x00 : 0x80);
-        }
+        plant_toy_frames(rom);
         ram.put16(k_obj + 62, 0x0123).put16(k_obj + 66, 0x0045);
         ram.put16(k_sprite + 56, 0x2300);
     }
@@ -49,7 +45,7 @@ protected:
     int drawn() const
     {
         const std::uint16_t index = ram.get16(k_sprite + 34);
-        EXPECT_EQ(ram.get16(k_shown), frame_word(index));
+        EXPECT_EQ(ram.get16(k_shown), toy_frame(index));
         return index;
     }
 };
@@ -105,7 +101,7 @@ TEST_F(ToyFigure, DrawingStepChangesAndQueuesTheFrame)
     RunResult r = run(k_angle, figure_cpu());
     const SpriteLog& log = sprite_log();
     ASSERT_EQ(log.adds.size(), 1u);
-    EXPECT_EQ(log.changes, (std::vector<std::uint32_t>{std::uint32_t(frame_word(5)) << 16 | 0x0BEE}));
+    EXPECT_EQ(log.changes, (std::vector<std::uint32_t>{std::uint32_t(toy_frame(5)) << 16 | 0x0BEE}));
     EXPECT_EQ(log.adds[0].list, SprList::back);
     EXPECT_EQ(log.adds[0].x, 0x0123);
     EXPECT_EQ(log.adds[0].y, 0x0045);
@@ -119,7 +115,7 @@ TEST_F(ToyFigure, DrawingStepChangesAndQueuesTheFrame)
     EXPECT_EQ(log.adds[1].list, SprList::sorted);
     EXPECT_EQ(log.adds[1].key, 7);
     EXPECT_EQ(log.adds[1].attr, 0xA300);
-    EXPECT_EQ(ram.get16(k_shown), frame_word(65));
+    EXPECT_EQ(ram.get16(k_shown), toy_frame(65));
 }
 
 // Bit 2 of variable 0 alternates the looks every 4 frames (and wins over
@@ -130,7 +126,7 @@ TEST_F(ToyFigure, LooksFollowTheModeBits)
         ram.put16(k_block + 34, mode).put32(k_frame_count, frame);
         rom.put16(k_script, 0);
         run(k_angle, figure_cpu());
-        return ram.get16(k_shown) == frame_word(60) ? 1 : 0;
+        return ram.get16(k_shown) == toy_frame(60) ? 1 : 0;
     };
     for (std::uint16_t mode : {4, 12}) {
         std::vector<int> looks;
@@ -187,7 +183,7 @@ TEST_F(ToyFigure, EffectSpinsInsideTheViewAndEndsOutside)
         }
         EXPECT_EQ(r.end, End::returned);
         EXPECT_EQ(ram.get8(k_fx + 28), 2);
-        EXPECT_EQ(ram.get16(k_fx + 30), frame_word(2));
+        EXPECT_EQ(ram.get16(k_fx + 30), toy_frame(2));
         EXPECT_EQ(ram.get16(k_fx + 34), 0x6012);  // only the palette bits kept, low byte untouched
         EXPECT_EQ(r.cpu.d[0], 0x60u);
         EXPECT_EQ(r.cpu.a[0], 0x036DA8u + 12);

@@ -10,6 +10,7 @@
 #include "qz_routines.h"
 #include "runtime/flow.h"
 #include "tests/game/sprites/sprite_stand_ins.h"
+#include "tests/game/stage3/toy_frames.h"
 #include "tests/support/game_kit.h"
 #include "tests/support/rom_plants.h"
 
@@ -24,10 +25,6 @@ constexpr std::uint32_t k_init = 0x037752, k_update = 0x037796, k_speed = 0x0377
                         k_rebound = 0x03773A, k_knockback = 0x0375F6, k_break_up = 0x03768C,
                         k_next_pos = 0x0376C0, k_release = 0x037708;
 
-// Made-up frame table: entry j shows $0100 + 16 j, mask $EF, flip $80 in the
-// second look.
-std::uint16_t frame_word(int entry) { return std::uint16_t(0x0100 + 16 * entry); }
-
 class ToyRing : public GameTest {
 protected:
     void SetUp() override
@@ -35,10 +32,7 @@ protected:
         GameTest::SetUp();
         reset_sprite_log();
         plant_sine_table(rom);
-        for (int j = 0; j < 120; ++j) {
-            const std::uint32_t e = 0x036DA8 + 4 * std::uint32_t(j);
-            rom.put16(e, frame_word(j)).put8(e + 2, 0xEF).put8(e + 3, j < 60 ? 0x00 : 0x80);
-        }
+        plant_toy_frames(rom);
         for (std::uint32_t a = k_ring; a < k_ring + 90; ++a) ram.put8(a, 0x5A);
         ram.put16(k_obj + 14, std::uint16_t(k_ring));
         ram.put32(k_obj + 62, 100u << 16).put32(k_obj + 66, 100u << 16);
@@ -281,7 +275,7 @@ TEST_F(ToyRing, FloorContactKeepsTheBottomOrPlacesTheProbes)
 TEST_F(ToyRing, FiguresStandOnTheChordMiddles)
 {
     init(4, 32, 0, 0, 0);
-    ram.put16(k_ring + 36 + 2, frame_word(52));  // figure 1 already shows its frame
+    ram.put16(k_ring + 36 + 2, toy_frame(52));  // figure 1 already shows its frame
     ram.put32(k_ring + 20, 0);
     ram.put16(k_block + 34, 4);
     ram.put16(k_ring + 28, 0x4000).put16(k_ring + 32, 5);  // flip word $4000: figure 1 in the second look
@@ -298,7 +292,7 @@ TEST_F(ToyRing, FiguresStandOnTheChordMiddles)
         EXPECT_EQ(log.adds[i].x, want[i].x);
         EXPECT_EQ(log.adds[i].y, want[i].y);
         EXPECT_EQ(log.adds[i].attr, want[i].entry >= 60 ? 0xA300 : 0x2300);
-        EXPECT_EQ(ram.get16(k_ring + 36 + 2 * i), frame_word(want[i].entry));
+        EXPECT_EQ(ram.get16(k_ring + 36 + 2 * i), toy_frame(want[i].entry));
     }
     EXPECT_EQ(log.changes.size(), 4u);
     EXPECT_EQ(ram.get16(k_ring + 30), 0x0004);  // rotated left once per figure
@@ -378,12 +372,12 @@ TEST_F(ToyRing, DoubleKnockbackGoesOnWithTheScriptBehindIt)
 TEST_F(ToyRing, BreakUpHandsOutEachFigurePlace)
 {
     init(3, 32);
-    for (int i = 0; i < 3; ++i) ram.put16(k_ring + 36 + 2 * i, frame_word(i));
+    for (int i = 0; i < 3; ++i) ram.put16(k_ring + 36 + 2 * i, toy_frame(i));
     ram.put32(k_ring + 24, 0x1000000);  // a quarter turn apart
     ram.put32(k_ring + 20, 0x800000);   // chord middle of figure 0: angle 0
     ram.put32(k_ring + 8, 0xFFFC0000);  // q = -4: width 34, height 28
     RunResult r = run(k_break_up, actor_cpu());
-    EXPECT_EQ(sprite_log().released, (std::vector<std::uint16_t>{frame_word(0), frame_word(1), frame_word(2)}));
+    EXPECT_EQ(sprite_log().released, (std::vector<std::uint16_t>{toy_frame(0), toy_frame(1), toy_frame(2)}));
     EXPECT_EQ(r.cpu.d[7] & 0xFFFF, 0xFFFFu);
     EXPECT_EQ(ram.get32(k_args), 0u);
     EXPECT_EQ(ram.get32(k_args + 4), 0x1000000u);
