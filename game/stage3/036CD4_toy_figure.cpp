@@ -51,7 +51,7 @@ u32 look_of(u16 mode, u32* d0)
 // The drawing step for direction index i (D1.w): the frame of that
 // direction in the figure's look, changed in through the word at A1, and
 // queued by depth (or behind the sorted sprites at depth 0).
-void draw_index(const Regs& r, u32 a4, u32 a5, u32 a6)
+void draw_index(const Regs& r, u32 a2, u32 a4, u32 a5, u32 a6)
 {
     Vm2Sprite* spr = at<Vm2Sprite>(a5);
     const u16 i = u16(*r.d1);
@@ -74,7 +74,7 @@ void draw_index(const Regs& r, u32 a4, u32 a5, u32 a6)
     qz::Flags cc{};
     u16 w0 = u16(*r.d0);
     if (*r.d7 != 0)
-        hc_Spr_AddSorted(&w0, r.d1, r.d2, *r.d4, *r.d5, *r.d6, *r.d7, a0, *r.a1, 0, &cc);
+        hc_Spr_AddSorted(&w0, r.d1, r.d2, *r.d4, *r.d5, *r.d6, *r.d7, a0, *r.a1, a2, &cc);
     else
         hc_Spr_AddBack(&w0, r.d1, *r.d4, *r.d5, *r.d6, a0, *r.a1, &cc);
     set_low(*r.d0, w0);
@@ -98,18 +98,16 @@ QZ_ROUTINE(0x036CD4, ToyFigure_DrawSpin1,
            (u32* d0, u32* d1, u32* d2, u32* d3, u16* d4, u16* d5, u16* d6, u16* d7, u32* a1, u32 a2, u32 a4,
             u32 a5, u32 a6))
 {
-    (void)a2;
     set_low(*d1, spin_index(a5, 1));
-    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a4, a5, a6);
+    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a2, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x036CEA, ToyFigure_DrawSpin3,
            (u32* d0, u32* d1, u32* d2, u32* d3, u16* d4, u16* d5, u16* d6, u16* d7, u32* a1, u32 a2, u32 a4,
             u32 a5, u32 a6))
 {
-    (void)a2;
     set_low(*d1, spin_index(a5, 3));
-    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a4, a5, a6);
+    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a2, a4, a5, a6);
 }
 
 // The range over 30: its quotient is the divisor that spreads minus the
@@ -126,9 +124,8 @@ QZ_ROUTINE(0x036D0E, ToyFigure_DrawByVelY,
            (u32* d0, u32* d1, u32* d2, u32* d3, u16* d4, u16* d5, u16* d6, u16* d7, u32* a1, u32 a2, u32 a3,
             u32 a4, u32 a5, u32 a6))
 {
-    (void)a2;
     set_low(*d1, tumble_index(d1, a3, a5));
-    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a4, a5, a6);
+    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a2, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x036D2C, ToyFigure_DrawAngle,
@@ -137,7 +134,7 @@ QZ_ROUTINE(0x036D2C, ToyFigure_DrawAngle,
 {
     set_low(*d1, mem_read16(*a2));
     *a2 += 2;
-    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, a4, a5, a6);
+    draw_index({d0, d1, d2, d3, d4, d5, d6, d7, a1}, *a2, a4, a5, a6);
 }
 
 // A figure effect turns 5 directions a call while it is in the view
