@@ -209,3 +209,31 @@ inline qz::mem<u16>& CatHeadSwayPivotY() { return *at<qz::mem<u16>>(0xFFF508); }
 inline qz::mem<u16>& CatHeadSwayAfter() { return *at<qz::mem<u16>>(0xFFF50A); }
 
 }  // namespace cat_head
+
+// --- toy rings ---
+
+// A toy ring's fifth block: the squash spring, its spin and the frame words
+// of its figures, which end the block (so a ring has at most 27 figures).
+// 16.16 values keep whole pixels or angle units (1,024 a turn) in the high
+// word. The figure count is the ring's script variable 1.
+struct ToyRingBlock {
+    qz::mem<u32> size;          // +0  unsquashed size
+    qz::mem<u32> last_height;   // +4  size + squash at the last update
+    qz::mem<s32> squash;        // +8  added to the height; half of it off the width
+    qz::mem<s32> squash_speed;  // +12 added to the squash each frame
+    qz::mem<s32> pull;          // +16 the spring's change of the speed a frame
+    qz::mem<u32> spin;          // +20 angle of the first figure's chord end
+    qz::mem<u32> step;          // +24 angle between neighbouring figures
+    qz::mem<u16> pattern;       // +28 flip pattern, rotated in pattern mode
+    qz::mem<u16> flip;          // +30 this frame's copy, rotated once per figure
+    qz::mem<s16> pattern_timer; // +32
+    qz::mem<u16> pattern_reload;// +34
+    qz::mem<u16> figures[27];   // +36 the frame word each figure shows
+};
+static_assert(sizeof(ToyRingBlock) == 90);
+static_assert(offsetof(ToyRingBlock, step) == 24 && offsetof(ToyRingBlock, pattern) == 28 &&
+              offsetof(ToyRingBlock, figures) == 36);
+inline constexpr int k_ring_figures_max = 27;
+// Ring modes (the ring's script variable 0).
+inline constexpr u16 k_ring_pattern = 0x0004;  // flip from the rotating pattern
+inline constexpr u16 k_ring_random = 0x0008;   // the whole ring flickers at random
