@@ -147,3 +147,14 @@ struct ToyFrameEntry {
 static_assert(sizeof(ToyFrameEntry) == 4);
 inline constexpr u32 k_toy_frame_table = 0x036DA8;
 inline constexpr int k_toy_directions = 60;
+
+// The spotted room's sway of plane A: a bang-bang angle oscillator and a
+// sideways drift of the top and bottom bands. The scene set-up clears it.
+struct SpottedRoomSwayRec {
+    qz::mem<s16> angle;  // $FFF438 shift of one line against the next, 1/65,536 px
+    qz::mem<s16> speed;  // $FFF43A added to the angle every frame
+    qz::mem<s32> drift_speed;  // $FFF43C 16.16 px a frame
+    qz::mem<s32> drift_pos;    // $FFF440 16.16 px, within -$27FFFF..$27FFFF
+};
+static_assert(sizeof(SpottedRoomSwayRec) == 12);
+inline SpottedRoomSwayRec& SpottedRoomSway() { return *at<SpottedRoomSwayRec>(0xFFF438); }
