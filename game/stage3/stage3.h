@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "game/stage2/stage2.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
@@ -206,3 +207,28 @@ inline constexpr u32 k_road_state = 0xFFFFF506;
 inline RoadStateRec& RoadState() { return *at<RoadStateRec>(k_road_state); }
 
 }  // namespace road
+
+// ---------------------------------------------------------------------------
+// Stage 3's section runners share one shape: song, scene set-up, palettes,
+// graphics jobs, layer A drawn, triggers, then the frame loop for ever
+// (left only through the scene exit inside the frame end). A row says what
+// a section adds or leaves out.
+namespace sections {
+
+struct SectionRunner {
+    u16 song;
+    u32 scene;
+    s16 flat_floor_y;  // 0: not set
+    u32 palette3;      // 0: not loaded
+    u32 jobs;
+    bool draw_layer_a;  // layer A drawn and the tile-flush V-int object added
+    u32 triggers;
+    void (*after_triggers)(lift::Regs&);
+    bool fill_health;
+    void (*frame_steps)(lift::Regs&);  // between the frame's begin and end
+};
+
+[[noreturn]] void run_section(const SectionRunner& row, u32* d1, u32* d3, u32* d4, u32* d5, u32* d6, u32* a1,
+                              u32* a2, u32* a3, u32* a4, u32* a5, u32* a6);
+
+}  // namespace sections
