@@ -119,6 +119,39 @@ TEST_F(Road, WorkedRowFromItsRegisters)
     EXPECT_EQ(std::uint16_t(r.cpu.d[7] >> 16), std::uint16_t(-48));  // -12 x the run's lines
 }
 
+// A row whose boundary lies no higher than the last draws nothing, yet the
+// last boundary's line, word and lateral offset move on to it before the
+// row loop takes over.
+TEST_F(Road, RowWithNoLinesMovesTheBoundaryOn)
+{
+    for (std::int16_t last_line : {std::int16_t(100), std::int16_t(90)}) {
+        SCOPED_TRACE(last_line);
+        rom.put16(0x050000, 0x0800);
+        ram.put32(k_last_offset, 0x280);
+        ram.put32(k_h_acc, 40u << 16);
+        ram.put32(k_v_acc, 1600u << 16);  // this boundary at line 100
+        ram.put16(k_last_line, std::uint16_t(last_line));
+        ram.put16(k_last_tword, 0x0900);
+        mark();
+        Cpu in;
+        in.d[6] = 0x00E000E0;
+        in.d[7] = 17;
+        in.a[0] = 0xFFFFE392;
+        in.a[1] = k_raster + 448;
+        in.a[2] = 0x050000;
+        in.a[3] = k_recip;
+        Stops stop;
+        stop.address = k_loop_rows;
+        const RunResult r = run(k_draw_row, in, stop);
+        EXPECT_EQ(r.at, k_loop_rows);
+        EXPECT_EQ(ram.get16(k_last_line), 100);
+        EXPECT_EQ(ram.get16(k_last_tword), 0x0800);
+        EXPECT_EQ(ram.get32(k_last_offset), 0x500u);
+        EXPECT_EQ(h(223), 0x5A5A);
+        EXPECT_EQ(r.cpu.d[6], std::uint32_t(224 + 100 - last_line) << 16 | 224);
+    }
+}
+
 // A whole run: each row's bottom line starts from the last boundary's
 // values (the previous word / 16, less the stripe and the lines left;
 // 160 + the last lateral offset), the records follow the boundaries, and
