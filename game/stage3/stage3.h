@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "game/stage2/stage2.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
@@ -237,3 +238,87 @@ inline constexpr int k_ring_figures_max = 27;
 // Ring modes (the ring's script variable 0).
 inline constexpr u16 k_ring_pattern = 0x0004;  // flip from the rotating pattern
 inline constexpr u16 k_ring_random = 0x0008;   // the whole ring flickers at random
+
+// The spotted room's sway of plane A: a bang-bang angle oscillator and a
+// sideways drift of the top and bottom bands. The scene set-up clears it.
+struct SpottedRoomSwayRec {
+    qz::mem<s16> angle;  // $FFF438 shift of one line against the next, 1/65,536 px
+    qz::mem<s16> speed;  // $FFF43A added to the angle every frame
+    qz::mem<s32> drift_speed;  // $FFF43C 16.16 px a frame
+    qz::mem<s32> drift_pos;    // $FFF440 16.16 px, within -$27FFFF..$27FFFF
+};
+static_assert(sizeof(SpottedRoomSwayRec) == 12);
+inline SpottedRoomSwayRec& SpottedRoomSway() { return *at<SpottedRoomSwayRec>(0xFFF438); }
+
+// ---------------------------------------------------------------------------
+// The road section's cells (RoadState) and the renderer's row list: one
+// declaration for the road's camera, renderer, boss and road objects.
+// $FFF5C0-$FFF5CB are also the palette-line-3 cycle's state.
+namespace road {
+
+// One row boundary of the last picture, in drawing order from the bottom.
+struct RoadRowRecord {
+    qz::mem<u16> line;        // +0 boundary line (high word of the lines count register)
+    qz::mem<u16> lines_left;  // +2
+    qz::mem<u16> bend;        // +4 high word of the horizontal accumulator the row used
+    qz::mem<u16> table_word;  // +6 the row's RoadRowTable word
+};
+static_assert(sizeof(RoadRowRecord) == 8);
+inline constexpr int k_road_records = 19;
+
+struct RoadStateRec {
+    RoadRowRecord rows[k_road_records];  // $FFF506
+    qz::mem<u8> unnamed_f59e[8];
+    qz::mem<s32> speed;        // $FFF5A6 16.16 forward speed
+    qz::mem<s16> advance;      // $FFF5AA this frame's advance
+    qz::mem<u16> phase;        // $FFF5AC odometer AND $7F
+    qz::mem<u16> odometer;     // $FFF5AE
+    qz::mem<s32> view_offset;  // $FFF5B0 16.16: -(camera X + camera X asr 3)
+    qz::mem<s32> bend_h;       // $FFF5B4 16.16, -$180000..$180000
+    qz::mem<s16> base_line;    // $FFF5B8 shake offset + 100
+    qz::mem<s32> bend_v;       // $FFF5BA 16.16, -$1E00000..$280000
+    qz::mem<u16> stripe;       // $FFF5BE $0000 or $0100
+    qz::mem<s16> last_line;    // $FFF5C0 screen line of the last boundary
+    qz::mem<u16> last_word;    // $FFF5C2 table word of the last boundary
+    qz::mem<s32> v_step;       // $FFF5C4
+    qz::mem<s32> v_acc;        // $FFF5C8 its high word scales a boundary's line
+    qz::mem<s32> h_step;       // $FFF5CC
+    qz::mem<s32> h_acc;        // $FFF5D0 its high word scales a boundary's lateral offset
+    qz::mem<s32> last_offset;  // $FFF5D4 1/64 px
+    qz::mem<s16> origin_x;     // $FFF5D8 192 - sprite origin X
+    qz::mem<s16> origin_y;     // $FFF5DA 31 - sprite origin Y
+    qz::mem<u16> cycle;        // $FFF5DC +4 a run, modulo 240
+};
+static_assert(sizeof(RoadStateRec) == 0xFFF5DE - 0xFFF506);
+static_assert(offsetof(RoadStateRec, speed) == 0xA0 && offsetof(RoadStateRec, bend_v) == 0xB4 &&
+              offsetof(RoadStateRec, last_line) == 0xBA && offsetof(RoadStateRec, last_offset) == 0xCE &&
+              offsetof(RoadStateRec, cycle) == 0xD6);
+inline constexpr u32 k_road_state = 0xFFFFF506;
+inline RoadStateRec& RoadState() { return *at<RoadStateRec>(k_road_state); }
+
+}  // namespace road
+
+// ---------------------------------------------------------------------------
+// Stage 3's section runners share one shape: song, scene set-up, palettes,
+// graphics jobs, layer A drawn, triggers, then the frame loop for ever
+// (left only through the scene exit inside the frame end). A row says what
+// a section adds or leaves out.
+namespace sections {
+
+struct SectionRunner {
+    u16 song;
+    u32 scene;
+    s16 flat_floor_y;  // 0: not set
+    u32 palette3;      // 0: not loaded
+    u32 jobs;
+    bool draw_layer_a;  // layer A drawn and the tile-flush V-int object added
+    u32 triggers;
+    void (*after_triggers)(lift::Regs&);
+    bool fill_health;
+    void (*frame_steps)(lift::Regs&);  // between the frame's begin and end
+};
+
+[[noreturn]] void run_section(const SectionRunner& row, u32* d1, u32* d3, u32* d4, u32* d5, u32* d6, u32* a1,
+                              u32* a2, u32* a3, u32* a4, u32* a5, u32* a6);
+
+}  // namespace sections
