@@ -147,3 +147,42 @@ struct ToyFrameEntry {
 static_assert(sizeof(ToyFrameEntry) == 4);
 inline constexpr u32 k_toy_frame_table = 0x036DA8;
 inline constexpr int k_toy_directions = 60;
+
+namespace road {
+
+// --- Road renderer cells (the road-boss section's overlay) -------------
+// Written by the road renderer and the road section every frame, read and
+// steered by the road pieces, the schedule and the steering actor. The
+// scene set-up clears them, so they start at 0.
+
+// One segment record of the renderer's per-frame table.
+struct RoadSegment {
+    qz::mem<s16> screen_y;  // +0
+    qz::mem<s16> priority;  // +2 a piece loses sprite priority where this < screen_y
+    qz::mem<s16> shift;     // +4 lateral shift
+    qz::mem<s16> scale;     // +6 lateral scale, 4096 = 1.0
+};
+static_assert(sizeof(RoadSegment) == 8);
+
+// Record s lies at $FFF4F6 + 8 s; the renderer writes records 2-20.
+inline constexpr u32 k_road_segments = 0xFFF4F6;
+inline constexpr int k_road_first_segment = 2, k_road_last_segment = 20;
+
+inline qz::mem<s32>& RoadSpeed() { return *at<qz::mem<s32>>(0xFFF5A6); }      // 16.16 units a frame
+inline qz::mem<u16>& RoadAdvance() { return *at<qz::mem<u16>>(0xFFF5AA); }    // whole units this frame
+inline qz::mem<u16>& RoadPhase() { return *at<qz::mem<u16>>(0xFFF5AC); }      // RoadDistance AND $7F
+inline qz::mem<u16>& RoadDistance() { return *at<qz::mem<u16>>(0xFFF5AE); }   // wraps
+inline qz::mem<s32>& RoadSteerX() { return *at<qz::mem<s32>>(0xFFF5B4); }     // 16.16, clamped +-$18.0
+inline qz::mem<s32>& RoadSteerY() { return *at<qz::mem<s32>>(0xFFF5BA); }     // 16.16, -$1E0.0 .. +$28.0
+inline RoadSegment* RoadSegments() { return at<RoadSegment>(k_road_segments); }
+inline qz::mem<u16>& RoadSpriteCentreX() { return *at<qz::mem<u16>>(0xFFF5D8); }
+inline qz::mem<u16>& RoadSpriteCentreY() { return *at<qz::mem<u16>>(0xFFF5DA); }
+inline qz::mem<u16>& RoadToySpin() { return *at<qz::mem<u16>>(0xFFF5DC); }    // +4 a frame, 236 wraps to 0
+
+// --- End of the road renderer cells -------------------------------------
+
+// Handle of the swirl actor at the far end of the road (0: none); the
+// section runner gives it a turn every frame.
+inline qz::mem<u16>& RoadSwirlHandle() { return *at<qz::mem<u16>>(0xFFF4F4); }
+
+}  // namespace road
