@@ -30,13 +30,14 @@ protected:
     {
         GameTest::SetUp();
         // Leftovers in every pool block, so that what a spawn leaves shows.
-        for (std::uint32_t a = k_pool_first; a < k_pool_first + 90u * k_pool_blocks; ++a) ram.put8(a, 0x5A);
+        for (std::uint32_t a = k_pool_first; a < k_pool_first + 90u * 100; ++a) ram.put8(a, 0x5A);
         Cpu in;
-        in.d[0] = k_pool_blocks;
+        // A pool of the first 100 blocks; the test's own actor lies past it.
+        in.d[0] = 100;
         in.a[0] = k_pool_first;
         run(0x0086E6, in);
         run(0x0088C2);  // the object list, empty
-        actor = vm2_actor(10);
+        actor = vm2_actor(30);
         plant_vm2_actor(actor);
     }
     // SetRoadSpeed with operands T, R; its result.
