@@ -186,3 +186,18 @@ inline qz::mem<u16>& RoadToySpin() { return *at<qz::mem<u16>>(0xFFF5DC); }    //
 inline qz::mem<u16>& RoadSwirlHandle() { return *at<qz::mem<u16>>(0xFFF4F4); }
 
 }  // namespace road
+
+// The road schedule's cells in the section overlay (the road section's
+// own view of $FFF4F6-$FFF505; the renderer's segment records start above
+// them).
+namespace road_sched {
+
+inline qz::mem<u16>& RoadSchedPhase() { return *at<qz::mem<u16>>(0xFFF4F6); }  // units to the next step, 0..127
+inline qz::mem<u16>& RoadSchedDepth() { return *at<qz::mem<u16>>(0xFFF4F8); }  // next free return slot: 0, 4 or 8
+inline qz::mem<u8>& RoadSchedLoop() { return *at<qz::mem<u8>>(0xFFF4FA); }     // one loop counter, loops do not nest
+inline constexpr u32 k_road_sched_stack = 0xFFF4FC;                           // two return addresses
+inline constexpr u16 k_road_sched_depth_max = 8;
+inline qz::mem<u8>& RoadSchedWait() { return *at<qz::mem<u8>>(0xFFF504); }     // signed: steps still to wait
+inline qz::mem<u16>& RoadSchedWaitWord() { return *at<qz::mem<u16>>(0xFFF504); }  // the wait and the byte after it
+
+}  // namespace road_sched
