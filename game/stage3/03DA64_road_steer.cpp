@@ -83,10 +83,12 @@ QZ_ROUTINE(0x03DBB2, Stage3_SpawnRoadEndSwirl, (u16 d4, u16 d5, u32* a3, u32* a4
 }
 
 // One turn of the swirl's script, which ends back in the section runner.
-QZ_ROUTINE(0x03DBA2, Stage3_RunRoadEndSwirl, (u32* d0, u32* a6))
+QZ_ROUTINE(0x03DBA2, Stage3_RunRoadEndSwirl,
+           (u16* d0, [[maybe_unused]] u32* a0, [[maybe_unused]] u32* a2, [[maybe_unused]] u32* a3,
+            [[maybe_unused]] u32* a4, [[maybe_unused]] u32* a5, u32* a6))
 {
     const u16 handle = RoadSwirlHandle();
-    m68k::set_low(*d0, handle);
+    *d0 = handle;
     if (handle == 0) return;
     *a6 = u32(s32(s16(handle)));
     qz::flow::jump(k_vm2_run_object);

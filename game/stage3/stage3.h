@@ -201,3 +201,21 @@ inline qz::mem<u8>& RoadSchedWait() { return *at<qz::mem<u8>>(0xFFF504); }     /
 inline qz::mem<u16>& RoadSchedWaitWord() { return *at<qz::mem<u16>>(0xFFF504); }  // the wait and the byte after it
 
 }  // namespace road_sched
+
+// The road boss's little hat: an effect record that follows the actor
+// whose handle it holds.
+struct LittleHat {
+    qz::mem<u8> unnamed_0[18];
+    qz::mem<u16> owner;  // +18 handle of the actor followed
+};
+static_assert(sizeof(LittleHat) == 20);
+
+// A toy the road boss throws: an effect record whose frame and attribute
+// byte follow the road's toy spin.
+struct ThrownToy {
+    qz::mem<u8> unnamed_0[30];
+    qz::mem<u16> frame;  // +30 frame word
+    qz::mem<u8> unnamed_32[2];
+    qz::mem<u8> attr;    // +34 high byte of the sprite attributes
+};
+static_assert(sizeof(ThrownToy) == 35);
