@@ -1,4 +1,4 @@
-// The road boss's natives: its spawn, the bounce, the bomb rabbit drops,
+// The road actor's natives: its spawn, the bounce, the bomb rabbit drops,
 // the effect launch, the cruise direction code, the little hats and the
 // thrown toys' frames.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include "game/objects/objects.h"
 #include "qz_routines.h"
 #include "runtime/flow.h"
+#include "tests/game/stage3/road_fixture.h"
 #include "tests/support/game_kit.h"
-#include "tests/support/vm2_fixture.h"
 
 using namespace vt::test;
 
@@ -75,39 +75,31 @@ constexpr std::uint32_t k_vm4_enter = 0x0053C6, k_kill = 0x005406, k_fx_run = 0x
 constexpr std::uint32_t k_mark = 0xFFFFDF96, k_frame_count = 0xFFFFE02E, k_toy_spin = 0xFFFFF5DC;
 constexpr std::uint32_t k_effect = 0xFFFF9800;
 
-class RoadBossTest : public GameTest {
+class RoadBossTest : public RoadTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        RoadTest::SetUp();
         g_seen.clear();
-        Cpu in;
-        in.d[0] = 100;  // a pool of the first 100 blocks; the boss actor lies past it
-        in.a[0] = k_pool_first;
-        run(0x0086E6, in);
-        run(0x0088C2);
-        boss = vm2_actor(30);
-        plant_vm2_actor(boss);
         // A script continuation reached through the actor interpreter ends
         // in this RAM code, which records where it was entered from.
         ram_stub(0xFF8000, [this] { script_at = cpu_now().a[2] - 2; });
     }
-    // The native at `address` with the boss's registers.
+    // The native at `address` with the actor's registers.
     RunResult boss_run(std::uint32_t address, Cpu in = {})
     {
-        in.a[3] = boss.motion;
-        in.a[4] = boss.block;
-        in.a[5] = boss.sprite;
-        in.a[6] = boss.obj;
+        in.a[3] = actor.motion;
+        in.a[4] = actor.block;
+        in.a[5] = actor.sprite;
+        in.a[6] = actor.obj;
         return run(address, in);
     }
-    Vm2Actor boss;
     std::uint32_t script_at = 0;
 };
 
 }  // namespace
 
-// The stub spawns a boss-owned actor with the script behind it.
+// The stub spawns a actor-owned actor with the script behind it.
 TEST_F(RoadBossTest, SpawnMakesTheBossActor)
 {
     Cpu in;
@@ -123,18 +115,18 @@ TEST_F(RoadBossTest, SpawnMakesTheBossActor)
     EXPECT_EQ(ram.get32((0xFFFF0000u | ram.get16(obj + 10)) + 42), 0x03D032u);
 }
 
-// From the start the boss falls with gravity; at the floor the drop is
+// From the start the actor falls with gravity; at the floor the drop is
 // clamped and the speed turns with three quarters of its size, even when
-// at rest. The boss is drawn its drop below its road position.
+// at rest. The actor is drawn its drop below its road position.
 TEST_F(RoadBossTest, BounceFallsAndReboundsOffTheFloor)
 {
     rom.put16(0x03D260, 0x8000).put16(0x03D2A6, 0x8000);
-    ram.put16(boss.obj + 62, 150).put16(boss.obj + 66, 40);
-    ram.put32(boss.block + 34, 0x12345678).put32(boss.block + 38, 0x9ABCDEF0);
+    ram.put16(actor.obj + 62, 150).put16(actor.obj + 66, 40);
+    ram.put32(actor.block + 34, 0x12345678).put32(actor.block + 38, 0x9ABCDEF0);
     boss_run(k_start);
     EXPECT_EQ(script_at, 0x03D260u);
-    EXPECT_EQ(ram.get32(boss.block + 34), 0u);
-    EXPECT_EQ(ram.get32(boss.block + 38), 0x0018DEF0u) << "the drop's fraction is kept";
+    EXPECT_EQ(ram.get32(actor.block + 34), 0u);
+    EXPECT_EQ(ram.get32(actor.block + 38), 0x0018DEF0u) << "the drop's fraction is kept";
 
     const struct {
         std::uint32_t v, h, v_after, h_after;
@@ -146,39 +138,39 @@ TEST_F(RoadBossTest, BounceFallsAndReboundsOffTheFloor)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.h);
-        ram.put32(boss.block + 34, k.v).put32(boss.block + 38, k.h);
+        ram.put32(actor.block + 34, k.v).put32(actor.block + 38, k.h);
         script_at = 0;
         boss_run(k_bounce);
         EXPECT_EQ(script_at, 0x03D2A6u);
-        EXPECT_EQ(ram.get32(boss.block + 34), k.v_after);
-        EXPECT_EQ(ram.get32(boss.block + 38), k.h_after);
-        EXPECT_EQ(ram.get16(boss.obj + 80), 40 + (k.h_after >> 16));
-        EXPECT_EQ(ram.get16(boss.obj + 78), 150);
+        EXPECT_EQ(ram.get32(actor.block + 34), k.v_after);
+        EXPECT_EQ(ram.get32(actor.block + 38), k.h_after);
+        EXPECT_EQ(ram.get16(actor.obj + 80), 40 + (k.h_after >> 16));
+        EXPECT_EQ(ram.get16(actor.obj + 78), 150);
     }
 }
 
-// The drops hand the stubs the boss's X and its Y + 10 (hop) or + 70, with
+// The drops hand the stubs the actor's X and its Y + 10 (hop) or + 70, with
 // D0, D1, D7, A4 and A6 as they stand.
 TEST_F(RoadBossTest, RabbitDropsBelowTheBoss)
 {
-    ram.put16(boss.obj + 62, 300).put16(boss.obj + 66, 1000);
+    ram.put16(actor.obj + 62, 300).put16(actor.obj + 66, 1000);
     Cpu in;
     in.d[0] = 0xD0D0D0D0;
     in.d[1] = 0xD1D1D1D1;
     in.d[7] = 0xD7D7D7D7;
     boss_run(k_drop_hop, in);
     const RunResult r = boss_run(k_drop, in);
-    EXPECT_EQ(g_seen, (std::vector<Seen>{{0x035CF2, 0xD0D0D0D0, 0xD1D1, 300, 1010, 0xD7D7D7D7, boss.block, boss.obj},
-                                         {0x035CB8, 0xD0D0D0D0, 0xD1D1, 300, 1070, 0xD7D7D7D7, boss.block, boss.obj}}));
+    EXPECT_EQ(g_seen, (std::vector<Seen>{{0x035CF2, 0xD0D0D0D0, 0xD1D1, 300, 1010, 0xD7D7D7D7, actor.block, actor.obj},
+                                         {0x035CB8, 0xD0D0D0D0, 0xD1D1, 300, 1070, 0xD7D7D7D7, actor.block, actor.obj}}));
     EXPECT_EQ(r.cpu.d[4] & 0xFFFF, 300u);
     EXPECT_EQ(r.cpu.d[5] & 0xFFFF, 1070u);
 }
 
 // The operand names the effect script from its own address; the effect
-// starts 10 px right of the boss with no offsets.
+// starts 10 px right of the actor with no offsets.
 TEST_F(RoadBossTest, LaunchFxAtTheBoss)
 {
-    ram.put32(boss.obj + 62, 0x00648000).put32(boss.obj + 66, 0x00321234);
+    ram.put32(actor.obj + 62, 0x00648000).put32(actor.obj + 66, 0x00321234);
     rom.put16(0x060010, 0xFFF0);
     Cpu in;
     in.a[2] = 0x060010;
@@ -203,28 +195,28 @@ TEST_F(RoadBossTest, CruiseDirectionCode)
                  {0x00008000, 0x00010000, 4}, {0x0000FFFF, 0x00007FFF, 0x12340000}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.across);
-        ram.put32(boss.motion + 36, k.across).put32(boss.motion + 44, k.along);
+        ram.put32(actor.motion + 36, k.across).put32(actor.motion + 44, k.along);
         Cpu in;
         in.d[0] = 0x12345678;
         EXPECT_EQ(boss_run(k_dir, in).cpu.d[0], k.d0);
     }
 }
 
-// The boss pops a hat: its handle goes through the mark cell to the hat's
+// The actor pops a hat: its handle goes through the mark cell to the hat's
 // record, with flags of the handle.
 TEST_F(RoadBossTest, LittleHatTakesItsOwnerThroughTheMarkCell)
 {
-    ram.put32(boss.obj + 66, 0x00641111);
+    ram.put32(actor.obj + 66, 0x00641111);
     const RunResult pop = boss_run(k_pop_hat);
     EXPECT_EQ(calls_of(k_fx_run), 1);
-    EXPECT_EQ(ram.get16(k_mark), std::uint16_t(boss.obj));
+    EXPECT_EQ(ram.get16(k_mark), std::uint16_t(actor.obj));
     EXPECT_EQ(pop.cpu.a[0], 0x03D8ECu);
     EXPECT_EQ(pop.cpu.d[5], 0x00641111u);
 
     Cpu in;
     in.a[5] = k_effect;
     const RunResult owner = run(k_hat_owner, in);
-    EXPECT_EQ(ram.get16(k_effect + 18), std::uint16_t(boss.obj));
+    EXPECT_EQ(ram.get16(k_effect + 18), std::uint16_t(actor.obj));
     EXPECT_EQ(owner.cpu.sr & 0x0F, 0x08) << "a $FFxxxx handle is negative";
 }
 
@@ -232,8 +224,8 @@ TEST_F(RoadBossTest, LittleHatTakesItsOwnerThroughTheMarkCell)
 // removed from there on; it takes its owner's X.
 TEST_F(RoadBossTest, LittleHatFollowsOrGoes)
 {
-    ram.put16(boss.obj + 62, 77).put16(boss.obj + 66, 100);
-    ram.put16(k_effect + 18, std::uint16_t(boss.obj));
+    ram.put16(actor.obj + 62, 77).put16(actor.obj + 66, 100);
+    ram.put16(k_effect + 18, std::uint16_t(actor.obj));
     for (const auto& [d5, goes_on] : {std::pair{123, true}, std::pair{124, false}}) {
         SCOPED_TRACE(d5);
         Cpu in;
@@ -246,7 +238,7 @@ TEST_F(RoadBossTest, LittleHatFollowsOrGoes)
         if (goes_on) {
             EXPECT_EQ(ram.get32(r.cpu.a[7]), 0x03D932u);
         }
-        EXPECT_EQ(r.cpu.a[0], boss.obj);
+        EXPECT_EQ(r.cpu.a[0], actor.obj);
         EXPECT_EQ(r.cpu.d[4] & 0xFFFF, 77u);
         EXPECT_EQ(r.cpu.d[0] & 0xFFFF, 124u);
     }

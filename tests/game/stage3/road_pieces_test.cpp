@@ -1,4 +1,4 @@
-// Road pieces: the placing and sub-piece spawn stubs, the placement down
+// Road pieces: the placing and sub-actor spawn stubs, the placement down
 // the road, the per-frame move, projection and drawing, the hazard's
 // script start and its hit.
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include "qz_routines.h"
 #include "runtime/flow.h"
 #include "tests/game/sprites/sprite_stand_ins.h"
+#include "tests/game/stage3/road_fixture.h"
 #include "tests/support/game_kit.h"
-#include "tests/support/vm2_fixture.h"
 
 using namespace vt::test;
 
@@ -56,23 +56,15 @@ QZ_ROUTINE(0x0105D0, EnemyAtk_ApplyKnockSpeed,
 
 namespace {
 
-class RoadPiecesTest : public GameTest {
+class RoadPiecesTest : public RoadTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        RoadTest::SetUp();
         reset_sprite_log();
         g_can_hit = false;
         g_knocks = 0;
         g_knock_a6 = 0;
-        Cpu in;
-        // A pool of the first 100 blocks; the test's own actor lies past it.
-        in.d[0] = 100;
-        in.a[0] = k_pool_first;
-        run(0x0086E6, in);
-        run(0x0088C2);
-        piece = vm2_actor(30);
-        plant_vm2_actor(piece);
         // Frame word for distance entry k: $0200 + 16 k, each its own art.
         for (std::uint32_t k = 11; k <= 151; ++k) rom.put16(k_distance_frames + 2 * k, std::uint16_t(0x0200 + 16 * k));
         // Segment s: screen Y 10 s, priority word 10 s, shift s, scale 4096.
@@ -85,13 +77,12 @@ protected:
     }
     RunResult place_run(std::uint16_t y, std::uint16_t advance, std::uint16_t phase = 0)
     {
-        ram.put16(piece.obj + 66, y).put16(k_advance, advance).put16(k_phase, phase);
+        ram.put16(actor.obj + 66, y).put16(k_advance, advance).put16(k_phase, phase);
         Cpu in;
-        in.a[5] = piece.sprite;
-        in.a[6] = piece.obj;
+        in.a[5] = actor.sprite;
+        in.a[6] = actor.obj;
         return run(k_hazard_place, in);
     }
-    Vm2Actor piece;
 };
 
 }  // namespace
@@ -107,12 +98,12 @@ TEST_F(RoadPiecesTest, OutsideTheRoadIsNeitherMovedNorDrawn)
         SCOPED_TRACE(k.y);
         const RunResult r = place_run(k.y, k.advance);
         EXPECT_EQ(r.cpu.d[0], 2u);
-        EXPECT_EQ(ram.get16(piece.obj + 66), k.y);
+        EXPECT_EQ(ram.get16(actor.obj + 66), k.y);
         EXPECT_TRUE(sprite_log().adds.empty());
     }
     const RunResult last = place_run(2244, 5);
     EXPECT_EQ(last.cpu.d[0], 0u);
-    EXPECT_EQ(ram.get16(piece.obj + 66), 2239);
+    EXPECT_EQ(ram.get16(actor.obj + 66), 2239);
 }
 
 // The list and the answer follow the distance: behind the sorted sprites
@@ -136,21 +127,21 @@ TEST_F(RoadPiecesTest, DistanceChoosesListAnswerAndFrame)
         ASSERT_EQ(sprite_log().adds.size(), 1u);
         EXPECT_EQ(sprite_log().adds[0].list, k.list);
         EXPECT_EQ(sprite_log().adds[0].frame, k_rom_frames + frame);
-        EXPECT_EQ(ram.get16(piece.sprite), frame);
+        EXPECT_EQ(ram.get16(actor.sprite), frame);
         EXPECT_EQ(r.cpu.d[7] & 0xFFFF, 2 * entry);
-        EXPECT_EQ(ram.get16(piece.obj + 66), k.w);
+        EXPECT_EQ(ram.get16(actor.obj + 66), k.w);
     }
 }
 
 // The segment is ((W + 192 + phase) >> 7); X = ((x + shift) x scale) >> 12
-// + centre, Y = the segment's screen Y + centre; the piece loses priority
+// + centre, Y = the segment's screen Y + centre; the actor loses priority
 // where the segment's second word is below its screen Y.
 TEST_F(RoadPiecesTest, ProjectsThroughTheSegmentRecord)
 {
     // W 500, phase 100: (500 + 192 + 100) >> 7 = 6.
     const std::uint32_t seg = k_segments + 8 * 6;
     ram.put16(seg + 4, std::uint16_t(-20)).put16(seg + 6, 2048).put16(seg + 2, 59);
-    ram.put16(piece.obj + 62, 220);
+    ram.put16(actor.obj + 62, 220);
     const RunResult r = place_run(510, 10, 100);
     ASSERT_EQ(sprite_log().adds.size(), 1u);
     const SprAdd& add = sprite_log().adds[0];
@@ -158,11 +149,11 @@ TEST_F(RoadPiecesTest, ProjectsThroughTheSegmentRecord)
     EXPECT_EQ(add.y, 60 + 7);
     EXPECT_EQ(add.attr, 0);
     EXPECT_EQ(r.cpu.a[1], seg + 6);
-    EXPECT_EQ(ram.get16(piece.obj + 78), 200);
-    EXPECT_EQ(ram.get16(piece.obj + 80), 67);
+    EXPECT_EQ(ram.get16(actor.obj + 78), 200);
+    EXPECT_EQ(ram.get16(actor.obj + 80), 67);
 
     reset_sprite_log();
-    ram.put16(seg + 2, 60).put16(piece.obj + 62, std::uint16_t(-80));
+    ram.put16(seg + 2, 60).put16(actor.obj + 62, std::uint16_t(-80));
     place_run(510, 10, 100);
     ASSERT_EQ(sprite_log().adds.size(), 1u);
     EXPECT_EQ(sprite_log().adds[0].x, -50 + 100);
@@ -172,7 +163,7 @@ TEST_F(RoadPiecesTest, ProjectsThroughTheSegmentRecord)
 // The next frame is asked for against the one shown last.
 TEST_F(RoadPiecesTest, FrameChangeStartsFromTheHeldFrame)
 {
-    ram.put16(piece.sprite, 0x0ABC);
+    ram.put16(actor.sprite, 0x0ABC);
     place_run(1000, 0);
     const std::uint16_t frame = std::uint16_t(0x0200 + 16 * ((1000 + 184) >> 4));
     EXPECT_EQ(sprite_log().changes, (std::vector<std::uint32_t>{(std::uint32_t(frame) << 16) | 0x0ABC}));
@@ -185,20 +176,20 @@ TEST_F(RoadPiecesTest, PlacementDownTheRoad)
 {
     ram.put16(k_advance, 7).put16(k_phase, 30);
     for (const auto& [routine, y] : {std::pair{k_place_far, 2217}, std::pair{k_place_near, 2089}}) {
-        ram.put32(piece.obj + 66, 0x11112222).put16(piece.obj + 62, 56);
+        ram.put32(actor.obj + 66, 0x11112222).put16(actor.obj + 62, 56);
         Cpu in;
         in.d[0] = 0xFFFFFFFF;
-        in.a[6] = piece.obj;
+        in.a[6] = actor.obj;
         const RunResult r = run(routine, in);
         EXPECT_EQ(r.cpu.d[0], 0u);
-        EXPECT_EQ(ram.get16(piece.obj + 66), y);
-        EXPECT_EQ(ram.get16(piece.obj + 68), 0x2222);
-        EXPECT_EQ(ram.get16(piece.obj + 62), 56);
+        EXPECT_EQ(ram.get16(actor.obj + 66), y);
+        EXPECT_EQ(ram.get16(actor.obj + 68), 0x2222);
+        EXPECT_EQ(ram.get16(actor.obj + 62), 56);
     }
 }
 
 // The placing stubs spawn the script behind their entry at (D4, D5) and
-// place the new piece; the near hazard starts one segment closer than the
+// place the new actor; the near hazard starts one segment closer than the
 // others. A full pool abandons the stub with nothing placed.
 TEST_F(RoadPiecesTest, PlacingStubsSpawnAndPlace)
 {
@@ -265,9 +256,9 @@ TEST_F(RoadPiecesTest, HazardInitContinuesTheScript)
     rom.put16(0x03DE22, 0x8000);
     ram_stub(0xFF8000, [&] { script_at = cpu_now().a[2]; });
     Cpu in;
-    in.a[5] = piece.sprite;
+    in.a[5] = actor.sprite;
     run(k_hazard_init, in);
-    EXPECT_EQ(ram.get16(piece.sprite + 20), 1);
+    EXPECT_EQ(ram.get16(actor.sprite + 20), 1);
     EXPECT_EQ(script_at, 0x03DE24u);
 }
 
@@ -280,18 +271,18 @@ TEST_F(RoadPiecesTest, StruckHazardJumpsBackOneSegment)
         SCOPED_TRACE(counts);
         g_can_hit = counts;
         g_knocks = 0;
-        ram.put16(piece.obj + 66, 60).put8(piece.block + 1, 0);
+        ram.put16(actor.obj + 66, 60).put8(actor.block + 1, 0);
         Cpu in;
-        in.a[4] = piece.block;
-        in.a[6] = piece.obj;
+        in.a[4] = actor.block;
+        in.a[6] = actor.obj;
         in.a[2] = 0xFFFF9000;
         const RunResult r = run(k_hazard_hit, in);
-        EXPECT_EQ(ram.get16(piece.obj + 66), counts ? 188 : 60);
-        EXPECT_EQ(ram.get8(piece.block + 1), counts ? 15 : 0);
+        EXPECT_EQ(ram.get16(actor.obj + 66), counts ? 188 : 60);
+        EXPECT_EQ(ram.get8(actor.block + 1), counts ? 15 : 0);
         EXPECT_EQ(g_knocks, counts ? 1 : 0);
         EXPECT_EQ(r.cpu.d[1] & 0xFFFF, 0x0B0Bu);
         if (counts) {
-            EXPECT_EQ(g_knock_a6, piece.obj);
+            EXPECT_EQ(g_knock_a6, actor.obj);
         }
     }
 }

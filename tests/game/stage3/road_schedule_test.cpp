@@ -9,8 +9,8 @@
 
 #include "game/objects/objects.h"
 #include "tests/game/sprites/sprite_stand_ins.h"
+#include "tests/game/stage3/road_fixture.h"
 #include "tests/support/game_kit.h"
-#include "tests/support/vm2_fixture.h"
 
 using namespace vt::test;
 
@@ -29,19 +29,12 @@ struct Piece {
     bool operator==(const Piece&) const = default;
 };
 
-class RoadScheduleTest : public GameTest {
+class RoadScheduleTest : public RoadTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        RoadTest::SetUp();
         reset_sprite_log();
-        Cpu in;
-        in.d[0] = 100;  // a pool of the first 100 blocks; the schedule's actor lies past it
-        in.a[0] = k_pool_first;
-        run(0x0086E6, in);
-        run(0x0088C2);
-        actor = vm2_actor(30);
-        plant_vm2_actor(actor);
     }
     void plant(std::initializer_list<std::uint8_t> bytes, std::uint32_t at = k_schedule)
     {
@@ -74,7 +67,6 @@ protected:
             out.push_back({ram.get32((0xFFFF0000u | ram.get16(obj + 10)) + 42), ram.get16(obj + 62)});
         return out;
     }
-    Vm2Actor actor;
 };
 
 }  // namespace

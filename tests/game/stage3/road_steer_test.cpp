@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/objects/objects.h"
+#include "tests/game/stage3/road_fixture.h"
 #include "tests/support/game_kit.h"
-#include "tests/support/vm2_fixture.h"
 
 using namespace vt::test;
 
@@ -24,22 +24,8 @@ constexpr std::uint32_t k_centre_x = 0xFFFFF5D8, k_centre_y = 0xFFFFF5DA;
 constexpr std::uint32_t k_operands = 0x061000;
 constexpr std::uint32_t k_free_count = 0xFFFFF4B0;
 
-class RoadSteerTest : public GameTest {
+class RoadSteerTest : public RoadTest {
 protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        // Leftovers in every pool block, so that what a spawn leaves shows.
-        for (std::uint32_t a = k_pool_first; a < k_pool_first + 90u * 100; ++a) ram.put8(a, 0x5A);
-        Cpu in;
-        // A pool of the first 100 blocks; the test's own actor lies past it.
-        in.d[0] = 100;
-        in.a[0] = k_pool_first;
-        run(0x0086E6, in);
-        run(0x0088C2);  // the object list, empty
-        actor = vm2_actor(30);
-        plant_vm2_actor(actor);
-    }
     // SetRoadSpeed with operands T, R; its result.
     RunResult set_speed(std::uint16_t t, std::uint16_t r)
     {
@@ -57,7 +43,6 @@ protected:
         return run(k_steer, in);
     }
     std::uint32_t speed() const { return ram.get32(k_road_speed); }
-    Vm2Actor actor;
 };
 
 }  // namespace
