@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/objects/objects.h"
+#include "runtime/flow.h"
 #include "tests/game/sprites/sprite_stand_ins.h"
 #include "tests/game/stage3/road_fixture.h"
 #include "tests/support/game_kit.h"
@@ -242,4 +243,32 @@ TEST_F(RoadScheduleDeathTest, BadSchedulesEndTheGame)
         ram.put32(actor.block + 64, k_schedule);
         EXPECT_EXIT(step(), ::testing::ExitedWithCode(5), std::string("\\[rirur\\] road schedule: ") + k.cause);
     }
+}
+
+// Lane 0 picks one of seven lanes: D0 = 8 r and X = 56 r + 28 reach the
+// spawn routine with the schedule's actor in A6; whatever the routine
+// leaves in A6, the actor is in A6 afterwards.
+TEST_F(RoadScheduleTest, RandomLaneReachesTheSpawnRoutine)
+{
+    std::vector<std::uint32_t> got;
+    ram_stub(0xFF8100, [&] {
+        const Cpu now = cpu_now();
+        got = {now.d[0], now.d[4] & 0xFFFF, now.d[5] & 0xFFFF, now.a[6]};
+        qz::flow::g_regs.a[6] = 0xFFFF1234;
+    });
+    rom.bytes(k_schedule, {0x00, 0x00});
+    sprite_log().below_words = {0x9250};  // (0x9250 x 7) >> 16 = 4
+    Cpu in;
+    in.d[1] = 0;  // no wait: the End after the spawn runs in this step
+    in.d[4] = 0xAAAA0008;
+    in.d[5] = 0x5555;
+    in.a[0] = k_schedule;
+    in.a[1] = 0xFFFF8100;
+    in.a[4] = actor.block;
+    in.a[6] = actor.obj;
+    const RunResult r = run(0x03DD90, in);
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{32, 4 * 56 + 28, 0x5555, actor.obj}));
+    EXPECT_EQ(r.cpu.a[6], actor.obj);
+    EXPECT_EQ(r.cpu.d[4] >> 16, 0xAAAAu);
+    EXPECT_EQ(pointer(), 0u) << "the End after the spawn ran";
 }
