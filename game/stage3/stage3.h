@@ -322,3 +322,79 @@ struct SectionRunner {
                               u32* a2, u32* a3, u32* a4, u32* a5, u32* a6);
 
 }  // namespace sections
+
+namespace road {
+
+// --- Road renderer cells (the road-boss section's overlay) -------------
+// Written by the road renderer and the road section every frame, read and
+// steered by the road pieces, the schedule and the steering actor. The
+// scene set-up clears them, so they start at 0.
+
+// One segment record of the renderer's per-frame table.
+struct RoadSegment {
+    qz::mem<s16> screen_y;  // +0
+    qz::mem<s16> priority;  // +2 a piece loses sprite priority where this < screen_y
+    qz::mem<s16> shift;     // +4 lateral shift
+    qz::mem<s16> scale;     // +6 lateral scale, 4096 = 1.0
+};
+static_assert(sizeof(RoadSegment) == 8);
+
+// The road-boss code's names for cells of RoadState (declared above):
+// segment record s is row record s - 2, so record s lies at $FFF4F6 + 8 s;
+// the renderer writes records 2-20.
+inline constexpr u32 k_road_segments = k_road_state - 2 * sizeof(RoadSegment);
+inline constexpr int k_road_first_segment = 2, k_road_last_segment = 20;
+static_assert(sizeof(RoadSegment) == sizeof(RoadRowRecord));
+
+template <class T> inline qz::mem<T>& road_cell(std::size_t offset) { return *at<qz::mem<T>>(k_road_state + offset); }
+inline qz::mem<s32>& RoadSpeed() { return RoadState().speed; }                                  // 16.16 units a frame
+inline qz::mem<u16>& RoadAdvance() { return road_cell<u16>(offsetof(RoadStateRec, advance)); }  // whole units this frame
+inline qz::mem<u16>& RoadPhase() { return RoadState().phase; }                                   // RoadDistance AND $7F
+inline qz::mem<u16>& RoadDistance() { return RoadState().odometer; }                             // wraps
+inline qz::mem<s32>& RoadSteerX() { return RoadState().bend_h; }  // 16.16, clamped +-$18.0
+inline qz::mem<s32>& RoadSteerY() { return RoadState().bend_v; }  // 16.16, -$1E0.0 .. +$28.0
+inline RoadSegment* RoadSegments() { return at<RoadSegment>(k_road_segments); }
+inline qz::mem<u16>& RoadSpriteCentreX() { return road_cell<u16>(offsetof(RoadStateRec, origin_x)); }
+inline qz::mem<u16>& RoadSpriteCentreY() { return road_cell<u16>(offsetof(RoadStateRec, origin_y)); }
+inline qz::mem<u16>& RoadToySpin() { return RoadState().cycle; }  // +4 a frame, 236 wraps to 0
+
+// --- End of the road renderer cells -------------------------------------
+
+// Handle of the swirl actor at the far end of the road (0: none); the
+// section runner gives it a turn every frame.
+inline qz::mem<u16>& RoadSwirlHandle() { return *at<qz::mem<u16>>(0xFFF4F4); }
+
+}  // namespace road
+
+// The road schedule's cells in the section overlay (the road section's
+// own view of $FFF4F6-$FFF505; the renderer's segment records start above
+// them).
+namespace road_sched {
+
+inline qz::mem<u16>& RoadSchedPhase() { return *at<qz::mem<u16>>(0xFFF4F6); }  // units to the next step, 0..127
+inline qz::mem<u16>& RoadSchedDepth() { return *at<qz::mem<u16>>(0xFFF4F8); }  // next free return slot: 0, 4 or 8
+inline qz::mem<u8>& RoadSchedLoop() { return *at<qz::mem<u8>>(0xFFF4FA); }     // one loop counter, loops do not nest
+inline constexpr u32 k_road_sched_stack = 0xFFF4FC;                           // two return addresses
+inline constexpr u16 k_road_sched_depth_max = 8;
+inline qz::mem<u8>& RoadSchedWait() { return *at<qz::mem<u8>>(0xFFF504); }     // signed: steps still to wait
+inline qz::mem<u16>& RoadSchedWaitWord() { return *at<qz::mem<u16>>(0xFFF504); }  // the wait and the byte after it
+
+}  // namespace road_sched
+
+// The road boss's little hat: an effect record that follows the actor
+// whose handle it holds.
+struct LittleHat {
+    qz::mem<u8> unnamed_0[18];
+    qz::mem<u16> owner;  // +18 handle of the actor followed
+};
+static_assert(sizeof(LittleHat) == 20);
+
+// A toy the road boss throws: an effect record whose frame and attribute
+// byte follow the road's toy spin.
+struct ThrownToy {
+    qz::mem<u8> unnamed_0[30];
+    qz::mem<u16> frame;  // +30 frame word
+    qz::mem<u8> unnamed_32[2];
+    qz::mem<u8> attr;    // +34 high byte of the sprite attributes
+};
+static_assert(sizeof(ThrownToy) == 35);
