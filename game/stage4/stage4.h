@@ -1,0 +1,70 @@
+// Stage 4's records: the three cone records the hall and the boss fight
+// draw their cones from, and the gas-jet block of the gas orb's jets. Every
+// cell is big-endian game memory (qz::mem).
+#pragma once
+#include <cstddef>
+
+#include "runtime/flow.h"
+#include "runtime/game_mem.h"
+#include "runtime/qz_types.h"
+
+// One cone: a flat triangle with its tip at an actor, turned twice in 3D.
+// Angles are 1,024 a turn; sizes in pixels.
+struct ConeRecord {
+    qz::mem<u8> in_use;        // +0  $FF taken, 0 free
+    qz::mem<u8> mode;          // +1  0 tumbling, 2 facing and spinning, 1 and 3 facing with one spin
+    qz::mem<u16> colour;       // +2  byte offset of the colour set: 0, 8 or 16
+    qz::mem<s16> x;            // +4  screen position of the tip
+    qz::mem<s16> y;            // +6
+    qz::mem<u16> turn1[3];     // +8  first turn: angles for the rotation's words +4, +0 (spin), +8
+    qz::mem<u16> turn2[3];     // +14 second turn: +4 (facing), +0, +8
+    qz::mem<s16> depth;        // +20 whole part of the second turn's z
+    qz::mem<s16> target_length;// +22
+    qz::mem<s16> target_half;  // +24
+    qz::mem<s16> length;       // +26 eased toward the target
+    qz::mem<s16> half_width;   // +28 0: not drawn
+};
+static_assert(sizeof(ConeRecord) == 30);
+static_assert(offsetof(ConeRecord, turn1) == 8 && offsetof(ConeRecord, turn2) == 14 &&
+              offsetof(ConeRecord, depth) == 20 && offsetof(ConeRecord, half_width) == 28);
+
+namespace stage4 {
+
+// The three records; a cone's handle is the low word of its record's address.
+inline constexpr u32 k_cone_records = 0xFFF444;
+inline constexpr int k_cone_count = 3;
+inline ConeRecord* cone_record(int i) { return at<ConeRecord>(k_cone_records + u32(i) * sizeof(ConeRecord)); }
+// The actor's cone handle (its object record +30).
+inline constexpr u32 k_obj_cone = 30;
+// Deals the three colour sets out in turn, 0-2.
+inline qz::mem<u16>& ConeColourCounter() { return *at<qz::mem<u16>>(0xFFF4A0); }
+
+// A spawn stub: A2 names the actor script that lies in the ROM behind the
+// stub's code, and the spawner goes on with every register and answers the
+// stub's caller.
+template <class... Passed>
+void jump_stub(u32 script, u32 spawner, u32* a2, Passed...)
+{
+    *a2 = script;
+    qz::flow::jump(spawner);
+}
+
+inline constexpr u32 k_spawn_enemy = 0x008DB6, k_spawn_boss = 0x008E58;
+inline constexpr u32 k_vm2_enter = 0x0007FE, k_vm4_enter = 0x0053C6;
+
+}  // namespace stage4
+
+// One gas puff of a jet.
+struct GasJetSegment {
+    qz::mem<s32> distance;     // +0 16.16 along the jet
+    qz::mem<s32> speed;        // +4 16.16, added every frame
+    qz::mem<s16> age;          // +8 negative while the first launch waits, then 0-2,303
+};
+static_assert(sizeof(GasJetSegment) == 10);
+
+// A jet's pool block: five puffs, the rest unused.
+struct GasJetBlock {
+    GasJetSegment puff[5];
+    qz::mem<u8> unused_50[40];
+};
+static_assert(sizeof(GasJetBlock) == 90);
