@@ -69,7 +69,6 @@ TEST_F(Cones, ClaimsTakeTheFirstFreeRecordAndDealTheColoursInTurn)
     EXPECT_EQ(ram.get16(k_rec[0] + 6), 0xFFF0);
 
     // A fourth finds none free.
-    ram.put16(actor(3) + 30, 0x1234);
     ram.put16(actor(3) + 30, 0);
     RunResult r = alloc(3);
     EXPECT_EQ(r.cpu.d[0], 1u);
