@@ -49,6 +49,10 @@ void jump_stub(u32 script, u32 spawner, u32* a2, Passed...)
     qz::flow::jump(spawner);
 }
 
+// The section scratch from $FFF4F4 in the tube section: the tube scroll's
+// speed, 16.16 pixels a frame (-12 to -2), which riders add to their X.
+inline qz::mem<s32>& TubeScrollSpeed() { return *at<qz::mem<s32>>(0xFFF4F8); }
+
 inline constexpr u32 k_spawn_enemy = 0x008DB6, k_spawn_boss = 0x008E58;
 inline constexpr u32 k_vm2_enter = 0x0007FE, k_vm4_enter = 0x0053C6;
 

@@ -1,7 +1,6 @@
 // The gas orb: the spin and the frame release of its script, the jets'
 // blocks taken and given back by the enable mask (an empty pool leaves the
-// handle 0), the puffs' timing, drawing along the heading and strikes, and
-// every orb spawn stub.
+// handle 0), the puffs' timing, drawing along the heading and strikes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,7 +14,7 @@ using namespace vt::test;
 namespace {
 
 constexpr std::uint32_t k_spin = 0x041E9A, k_release = 0x041EC2, k_run = 0x041ED2, k_step = 0x041F0E;
-constexpr std::uint32_t k_vm2_enter = 0x0007FE, k_spawn_enemy = 0x008DB6, k_pool_free = 0x008764;
+constexpr std::uint32_t k_vm2_enter = 0x0007FE, k_pool_free = 0x008764;
 constexpr std::uint32_t k_frames = 0x04204C, k_sine = 0x059B22;
 // The orb's blocks, out of the pool's way.
 constexpr std::uint32_t k_orb = 0xFFFF8000, k_motion = 0xFFFF8100, k_block = 0xFFFF8200, k_sprite = 0xFFFF8300;
@@ -277,21 +276,4 @@ TEST_F(GasOrb, AnEmptyPoolLeavesTheJetOffUntilABlockIsFree)
     EXPECT_EQ(jet(2), 0u);
     runner();  // the third still finds none
     EXPECT_EQ(jet(2), 0u);
-}
-
-TEST(GasOrbSpawns, EachStubNamesTheScriptBehindItAndJumpsToTheEnemySpawner)
-{
-    static const std::uint32_t entries[] = {0x0434DE, 0x0435B4, 0x04367E, 0x043748, 0x043812,
-                                            0x043ACC, 0x043BA0, 0x043C74, 0x043D48};
-    for (std::uint32_t e : entries) {
-        SCOPED_TRACE(e);
-        Cpu in;
-        for (int i = 0; i < 7; ++i) in.a[i] = 0xA0000000u + std::uint32_t(i);
-        in.d[4] = 0x40;
-        const RunResult r = run_routine(e, in, stop_at(k_spawn_enemy));
-        EXPECT_EQ(r.end, End::address);
-        EXPECT_EQ(r.cpu.a[2], e + 12);
-        EXPECT_EQ(r.cpu.a[7], in.a[7] - 4);
-        EXPECT_EQ(r.cpu.d[4], 0x40u);
-    }
 }

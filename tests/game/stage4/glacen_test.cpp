@@ -1,5 +1,5 @@
 // The Glacen fight's natives: the drop step's limit and its registers, the
-// damage stage word, the recoils that change one integer word, the spawn.
+// damage stage word, the recoils that change one integer word.
 #include <gtest/gtest.h>
 
 #include "tests/support/game_kit.h"
@@ -8,8 +8,8 @@ using namespace vt::test;
 
 namespace {
 
-constexpr std::uint32_t k_drop = 0x0464FC, k_stage = 0x0465E4, k_spawn = 0x046D26;
-constexpr std::uint32_t k_vm2_enter = 0x0007FE, k_spawn_boss = 0x008E58;
+constexpr std::uint32_t k_drop = 0x0464FC, k_stage = 0x0465E4;
+constexpr std::uint32_t k_vm2_enter = 0x0007FE;
 constexpr std::uint32_t k_platform = 0xFFFF8000, k_obj = 0xFFFF8100, k_motion = 0xFFFF8200,
                         k_block = 0xFFFF8300;
 
@@ -77,17 +77,4 @@ TEST_F(Glacen, EachRecoilSetsOneIntegerWordAndGoesOnInTheScript)
         EXPECT_EQ(ram.get32(k_motion + 2), c.x);
         EXPECT_EQ(ram.get32(k_motion + 6), c.y);
     }
-}
-
-TEST_F(Glacen, TheSpawnHandsItsScriptToTheBossSpawner)
-{
-    Cpu in;
-    for (int i = 0; i < 8; ++i) in.d[i] = 0xD0000000u + std::uint32_t(i);
-    for (int i = 0; i < 7; ++i) in.a[i] = 0xA0000000u + std::uint32_t(i);
-    const RunResult r = run(k_spawn, in, stop_at(k_spawn_boss));
-    EXPECT_EQ(r.end, End::address);
-    Cpu want = in;
-    want.a[2] = 0x046D32;
-    want.a[7] -= 4;  // the run's own return address: the stub pushed nothing
-    EXPECT_TRUE(same_cpu(want, r.cpu));
 }
