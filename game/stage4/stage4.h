@@ -49,9 +49,25 @@ void jump_stub(u32 script, u32 spawner, u32* a2, Passed...)
     qz::flow::jump(spawner);
 }
 
-// The section scratch from $FFF4F4 in the tube section: the tube scroll's
-// speed, 16.16 pixels a frame (-12 to -2), which riders add to their X.
+// The section scratch $FFF4F4-$FFF503, one layout per section.
+// Tube: the target and current scroll speed (16.16 pixels a frame, the
+// current one kept in -12 .. -2 and added by riders to their X) and the
+// wrapping position (-64 px .. just below 0).
+inline qz::mem<s32>& TubeTargetSpeed() { return *at<qz::mem<s32>>(0xFFF4F4); }
 inline qz::mem<s32>& TubeScrollSpeed() { return *at<qz::mem<s32>>(0xFFF4F8); }
+inline qz::mem<s32>& TubePosition() { return *at<qz::mem<s32>>(0xFFF4FC); }
+// Hall: a frame counter and the floor ripple's two phases.
+inline qz::mem<u16>& HallRippleCounter() { return *at<qz::mem<u16>>(0xFFF4F4); }
+inline qz::mem<u16>& HallRipplePhase1() { return *at<qz::mem<u16>>(0xFFF4F8); }
+inline qz::mem<u16>& HallRipplePhase2() { return *at<qz::mem<u16>>(0xFFF4FA); }
+// Lab: the scaled view X (16.16), minus the place inside the current
+// 87-pixel period, the period count (then its lowest bit), the upper
+// lines' base (16.16) and plane B's wobble phase.
+inline qz::mem<u32>& LabScaledX() { return *at<qz::mem<u32>>(0xFFF4F4); }
+inline qz::mem<s32>& LabPeriodPos() { return *at<qz::mem<s32>>(0xFFF4F8); }
+inline qz::mem<u16>& LabPeriods() { return *at<qz::mem<u16>>(0xFFF4FC); }
+inline qz::mem<s32>& LabUpperBase() { return *at<qz::mem<s32>>(0xFFF4FE); }
+inline qz::mem<u16>& LabWobble() { return *at<qz::mem<u16>>(0xFFF502); }
 
 inline constexpr u32 k_spawn_enemy = 0x008DB6, k_spawn_boss = 0x008E58;
 inline constexpr u32 k_vm2_enter = 0x0007FE, k_vm4_enter = 0x0053C6;
