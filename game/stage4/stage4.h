@@ -49,6 +49,13 @@ void jump_stub(u32 script, u32 spawner, u32* a2, Passed...)
     qz::flow::jump(spawner);
 }
 
+// The cone drawing: the record drawn this frame (0-2), how many frames in
+// a row an empty record cleared the tables (0-2), the cones' 3D transform
+// and the two base vertices (x, y, z each).
+inline qz::mem<u16>& ConeDrawSlot() { return *at<qz::mem<u16>>(0xFFF49E); }
+inline qz::mem<u8>& ConeClearCount() { return *at<qz::mem<u8>>(0xFFF4F2); }
+inline constexpr u32 k_cone_rot3d = 0xFFFFF3C4, k_cone_vertices = 0xFFFFF4A2;
+
 // The section scratch $FFF4F4-$FFF503, one layout per section.
 // Tube: the target and current scroll speed (16.16 pixels a frame, the
 // current one kept in -12 .. -2 and added by riders to their X) and the
