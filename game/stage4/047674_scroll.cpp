@@ -123,7 +123,10 @@ QZ_ROUTINE(0x04788C, Stage4_LabUpperLines, ())
     s16 p = -2, q = 382, w = 0;
     s32 v = 0x8000, r = -95 * un, o = k + un;
     int lower = 120 - s, upper = 25 - s;
-    for (;;) {
+    // The lab's own bases stop the walk within 100 steps; a step of 0 (a
+    // base of 0 left in the cell) would never meet the test, so the walk
+    // also ends once it has crossed the screen.
+    for (int steps = 0; steps < k_lines; ++steps) {
         lab_line(k_line_scroll_a, --lower, hi(u32(e - r)));
         p = s16(p + 4);
         v -= un;

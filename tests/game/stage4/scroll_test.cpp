@@ -101,6 +101,16 @@ TEST_F(Stage4Scroll, TheLabsShakenLinesStayInsideTheTables)
     EXPECT_EQ(b(222), 0x5555);
 }
 
+// A base of 0 in the cell (no lab frame before) gives a walk step of 0:
+// the walk still ends, inside the tables.
+TEST_F(Stage4Scroll, TheLabUpperWalkEndsForABaseOfZero)
+{
+    fill(0x5555);
+    EXPECT_EQ(run(0x04788C).end, End::returned);
+    for (std::uint32_t p = k_a - 64; p < k_a; p += 2) EXPECT_EQ(ram.get16(p), 0x5555);
+    for (std::uint32_t p = k_end; p < k_end + 64; p += 2) EXPECT_EQ(ram.get16(p), 0x5555);
+}
+
 TEST_F(Stage4Scroll, TheTubeSpeedEasesDownTakesAHigherTargetAndStaysInItsRange)
 {
     struct Case {
