@@ -146,6 +146,18 @@ inline void jsr(u32 address, Regs& r)
 
 }  // namespace lift
 
+// The deck boss's own cells and views of the deck's (the deck cells
+// themselves are the lift section's).
+namespace deck_boss {
+
+// One bit per destroyed turret; bits are only ever added.
+inline qz::mem<u16>& DeckTurretsDown() { return *at<qz::mem<u16>>(0xFFF5F2); }
+// The floor height at the pivot over the drift's whole pixels, read as one
+// long: the vertical reference of the hull's tilt.
+inline u32 pivot_y() { return mem_read32(0xFFFFF5AA); }
+
+}  // namespace deck_boss
+
 // The swinging ladder's state, one pool block named by the ladder actor's
 // object +16 (cleared when the ladder is set up).
 struct LadderBlock {
