@@ -269,4 +269,26 @@ TEST_F(DeckNatives, SlideSparksNeedASpeedAboveHalfAPixelAndMirrorWithTheThug)
     }
 }
 
+// The effect script named by the script block's +68, at the drawn
+// position plus the inline offset, whole pixels.
+TEST_F(DeckNatives, TheLadderThugThrowsFromItsDrawnPosition)
+{
+    ram.put16(k_obj + 78, 40).put16(k_obj + 80, 120);
+    ram.put32(k_block + 68, 0x00012340);
+    ram.put16(k_words, 6).put16(k_words + 2, 0xFFFE);
+    Cpu in;
+    in.d[2] = in.d[3] = in.d[4] = in.d[5] = 0xFFFFFFFF;
+    in.a[2] = k_words;
+    in.a[4] = k_block;
+    in.a[6] = k_obj;
+    const RunResult r = run(0x0268F2, in);
+    ASSERT_EQ(g_fx.count, 1);
+    EXPECT_EQ(g_fx.a0, 0x00012340u);
+    EXPECT_EQ(g_fx.d4, 46u << 16);
+    EXPECT_EQ(g_fx.d5, 118u << 16);
+    EXPECT_EQ(r.cpu.d[2], 0u);
+    EXPECT_EQ(r.cpu.d[3], 0u);
+    EXPECT_EQ(r.cpu.a[2], k_words + 4);
+}
+
 }  // namespace
