@@ -6,6 +6,7 @@
 // nothing is written), and then finish the new actor: a timer from the
 // trigger record's first parameter word at A1, a missile's heading and
 // variables from the script arguments, or a turret pod's empty slots.
+#include "game/stage2/stage2.h"
 #include "qz_routines.h"
 
 namespace {
@@ -13,28 +14,8 @@ namespace {
 constexpr u32 k_enemy = 0x008DB6, k_enemy_unlinked = 0x008DEC, k_boss_unlinked = 0x008E8E;
 constexpr u32 k_timer0 = 0x027C92, k_timer1 = 0x027C9A, k_missile = 0x028794, k_pod = 0x028D70;
 
-// A2 = the script; the spawner goes on with every register and answers the
-// stub's caller. The registers the binding passes are the spawner's.
-template <class... Passed>
-void jump_stub(u32 script, u32 spawner, u32* a2, Passed...)
-{
-    *a2 = script;
-    qz::flow::jump(spawner);
-}
-
-using SpawnOrQuit = void (*)(u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4,
-                             u32* a5, u32* a6, qz::Flags* cc);
-
-// A2 = the script; the spawner through the runtime (a short pool leaves the
-// stub there), then the finishing routine with the new actor's registers.
-template <class... Passed>
-void spawn_then(u32 script, SpawnOrQuit spawn, u32 finish, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0,
-                u32* a2, u32* a3, u32* a4, u32* a5, u32* a6, qz::Flags* cc, Passed...)
-{
-    *a2 = script;
-    spawn(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6, cc);
-    qz::flow::jump(finish);
-}
+using spawn_stub::jump_to;
+using spawn_stub::spawn_then;
 
 }  // namespace
 
@@ -42,25 +23,25 @@ void spawn_then(u32 script, SpawnOrQuit spawn, u32 finish, u32* d0, u16* d1, u16
 QZ_ROUTINE(0x0299D2, Enemy_SpinMine_SpawnDown,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x0299DE, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x0299DE, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x029AA4, Enemy_SpinMine_SpawnUp,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x029AB0, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x029AB0, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x029BBA, Enemy_Jet_SpawnTrackY,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x029BC6, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x029BC6, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x029D0C, Enemy_Jet_SpawnMissileLauncher,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x029D18, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x029D18, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x029DCC, Enemy_Missile_SpawnFromJet,
@@ -73,7 +54,7 @@ QZ_ROUTINE(0x029DCC, Enemy_Missile_SpawnFromJet,
 QZ_ROUTINE(0x029DF2, Enemy_Jet_SpawnMissileLauncherB,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x029DFE, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x029DFE, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x029EAA, Enemy_Missile_SpawnRandomTurn,
@@ -429,13 +410,13 @@ QZ_ROUTINE(0x02C624, Enemy_RedDrone_SpawnHoverBelowAbove,
 QZ_ROUTINE(0x02C6E6, Enemy_Gunship_SpawnA,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02C6F2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02C6F2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02CC52, Enemy_Gunship_SpawnB,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02CC5E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02CC5E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02CE7E, Enemy_Missile_SpawnGunshipA,
@@ -483,85 +464,85 @@ QZ_ROUTINE(0x02CFF2, Enemy_Missile_SpawnStraightFast,
 QZ_ROUTINE(0x02D018, Enemy_DomeCraft_SpawnFromLeft,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D024, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D024, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D19E, Enemy_DomeCraft_SpawnA,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D1AA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D1AA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D2D6, Enemy_DomeCraft_SpawnB,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D2E2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D2E2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D408, Enemy_DomeCraft_SpawnC,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D414, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D414, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D496, Enemy_Biplane_SpawnZigzagA,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D4A2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D4A2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D660, Enemy_Biplane_SpawnShuttle,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D66C, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D66C, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D762, Enemy_Biplane_SpawnWeave,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D76E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D76E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D886, Enemy_Biplane_SpawnZigzagDown,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D892, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D892, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02D97E, Enemy_Biplane_SpawnZigzagUp,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02D98A, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02D98A, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02DA76, Enemy_Biplane_SpawnNarrowDown,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02DA82, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02DA82, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02DA92, Enemy_Biplane_SpawnWideDown,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02DA9E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02DA9E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02DB6A, Enemy_Biplane_SpawnWideUp,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02DB76, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02DB76, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02DD14, Enemy_Biplane_SpawnNarrowUp,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02DD20, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02DD20, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02DE02, Enemy_Biplane_SpawnZigzagB,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02DE0E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02DE0E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02E282, Enemy_Missile_SpawnFromPodC,
@@ -581,19 +562,19 @@ QZ_ROUTINE(0x02EA1E, Boss_TurretPod_Spawn,
 QZ_ROUTINE(0x02F038, Boss_TurretPod_CreateTurret1,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F044, k_boss_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F044, k_boss_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F05A, Boss_TurretPod_CreateTurret2,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F066, k_boss_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F066, k_boss_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F07C, Boss_TurretPod_CreateTurret3,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F088, k_boss_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F088, k_boss_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F514, Enemy_Missile_SpawnFromPodA,
@@ -613,55 +594,55 @@ QZ_ROUTINE(0x02F53C, Enemy_Missile_SpawnFromPodB,
 QZ_ROUTINE(0x02F5F4, Flight_SpawnAirshipPathObj,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F600, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F600, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F69E, Flight_SpawnStrobeLight,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F6AA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F6AA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F6CE, Flight_SpawnRedNavLight,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F6DA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F6DA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F6E6, Flight_SpawnRedNavLightFlip,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F6F2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F6F2, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F6FE, Flight_SpawnGreenNavLight,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F70A, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F70A, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F716, Flight_SpawnGreenNavLightFlip,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F722, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F722, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x02F72E, Flight_SpawnSearchlight,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x02F73A, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x02F73A, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x030FE8, Enemy_HullTurret_SpawnAiming,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x030FF4, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x030FF4, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x031236, Enemy_HullTurret_SpawnSpinning,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x031242, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x031242, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x0312FC, Enemy_HullTurret_SpawnDelayed,
@@ -737,59 +718,59 @@ QZ_ROUTINE(0x0317E8, Enemy_BallTurret_SpawnStream,
 QZ_ROUTINE(0x031892, Enemy_PipeCannon_Spawn3Way,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x03189E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x03189E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x031950, Enemy_PipeCannon_Spawn3Then5Way,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x03195C, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x03195C, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x031A64, Enemy_PipeCannon_Spawn5Way,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x031A70, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x031A70, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x031B42, Boss_DomeCannon_SpawnTwoDomes,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x031B4E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x031B4E, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x031D30, Boss_DomeCannon_SpawnDomesTurrets,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x031D3C, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x031D3C, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x0320DE, Boss_DomeCannon_SpawnFourDomes,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x0320EA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x0320EA, k_enemy, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x0327FE, Boss_DomeCannon_SpawnCore,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x03280A, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x03280A, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x032AAA, Boss_DomeCannon_SpawnDomeLeft,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x032AB6, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x032AB6, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x032AC2, Boss_DomeCannon_SpawnDomeRight,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x032ACE, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x032ACE, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }
 
 QZ_ROUTINE(0x032D4E, Boss_DomeCannon_SpawnBallTurret,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    jump_stub(0x032D5A, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    jump_to(0x032D5A, k_enemy_unlinked, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }

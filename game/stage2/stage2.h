@@ -4,6 +4,52 @@
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
+// Spawn stubs of the stage: each names the actor script lying in the ROM
+// behind its own code and hands it to an object spawner.
+namespace spawn_stub {
+
+// A2 = the script; the spawner goes on with every register and answers the
+// stub's caller. The registers the binding passes are the spawner's.
+template <class... Passed>
+void jump_to(u32 script, u32 spawner, u32* a2, Passed...)
+{
+    *a2 = script;
+    qz::flow::jump(spawner);
+}
+
+using SpawnOrQuit = void (*)(u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4,
+                             u32* a5, u32* a6, qz::Flags* cc);
+
+// A2 = the script; the spawner through the runtime (a short pool leaves the
+// stub there), then the finishing routine with the new actor's registers.
+template <class... Passed>
+void spawn_then(u32 script, SpawnOrQuit spawn, u32 finish, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0,
+                u32* a2, u32* a3, u32* a4, u32* a5, u32* a6, qz::Flags* cc, Passed...)
+{
+    *a2 = script;
+    spawn(d0, d1, d4, d5, d7, a0, *a2, a3, a4, a5, a6, cc);
+    qz::flow::jump(finish);
+}
+
+using SpawnNOrQuit = void (*)(u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32 a2, u32* a3, u32* a4,
+                              u32* a5, u32* a6, qz::Flags* cc);
+
+// The ladder actors' shape: six blocks, A2 = the script, the N-block OrQuit
+// spawner, then the ladder's set-up.
+inline void spawn_ladder(u32 script, SpawnNOrQuit spawn, u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0,
+                         u32* a2, u32* a3, u32* a4, u32* a5, u32* a6, qz::Flags* cc)
+{
+    constexpr u32 k_init_ladder = 0x0265DC;
+    u16 blocks = 6;
+    *d7 = (*d7 & 0xFFFF0000) | blocks;
+    *a2 = script;
+    spawn(d0, d1, d4, d5, &blocks, a0, *a2, a3, a4, a5, a6, cc);
+    *d7 = (*d7 & 0xFFFF0000) | blocks;
+    qz::flow::jump(k_init_ladder);
+}
+
+}  // namespace spawn_stub
+
 // The lift's vertical speed, 16.16 pixels a frame, negative while it rises.
 inline qz::mem<s32>& LiftSpeed() { return *at<qz::mem<s32>>(0xFFE006); }
 
@@ -99,3 +145,25 @@ inline void jsr(u32 address, Regs& r)
 }
 
 }  // namespace lift
+
+// The deck boss's own cells and views of the deck's (the deck cells
+// themselves are the lift section's).
+namespace deck_boss {
+
+// One bit per destroyed turret; bits are only ever added.
+inline qz::mem<u16>& DeckTurretsDown() { return *at<qz::mem<u16>>(0xFFF5F2); }
+// The floor height at the pivot over the drift's whole pixels, read as one
+// long: the vertical reference of the hull's tilt.
+inline u32 pivot_y() { return mem_read32(0xFFFFF5AA); }
+
+}  // namespace deck_boss
+
+// The swinging ladder's state, one pool block named by the ladder actor's
+// object +16 (cleared when the ladder is set up).
+struct LadderBlock {
+    qz::mem<s32> angle;        // +0 16.16; 0 hangs straight down
+    qz::mem<s32> speed;        // +4 added to the angle each frame
+    qz::mem<u16> slot[10];     // +8 frame words of the segments last queued
+    qz::mem<u8> unnamed_28[62];
+};
+static_assert(sizeof(LadderBlock) == 90);

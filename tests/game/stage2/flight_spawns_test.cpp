@@ -19,8 +19,7 @@ constexpr std::uint32_t k_args = 0xFFFFDECE;
 // The new actor's record and its script-state block, from a pool that
 // starts at block 20.
 constexpr std::uint32_t k_actor = blk(20), k_motion = blk(21), k_state = blk(22);
-constexpr std::uint32_t k_params = 0xFFFF0100;  // a trigger record's parameter words
-constexpr std::uint32_t k_caller = 0x050200;
+constexpr std::uint32_t k_params = k_stub_params;
 
 enum Spawner : std::uint32_t {
     enemy = 0x008DB6,
@@ -155,44 +154,11 @@ const Row k_rows[] = {
     {"Boss_DomeCannon_SpawnBallTurret", 0x032D4E, 0x032D5A, enemy_unlinked, none},
 };
 
-// The routine the caller stand-in calls, and whether it got control back.
-std::uint32_t g_target;
-bool g_after;
-
-class FlightSpawns : public GameTest {
-protected:
-    void pool(int free)
-    {
-        flight_pool(ram, free);
-        g_after = false;
-    }
-    Cpu caller() const
-    {
-        Cpu in;
-        in.d[0] = 0xD0D0D0D0;
-        in.d[4] = 0xD4D40064;
-        in.d[5] = 0xD5D5FFF0;
-        in.a[1] = k_params;
-        in.a[2] = 0xA2A2A2A2;
-        in.cc("XN-VC");
-        return in;
-    }
-    RunResult from_caller(const Row& r, const Cpu& in)
-    {
-        g_target = r.entry;
-        return run(k_caller, in);
-    }
-};
-
-bool z(const RunResult& r) { return (r.cpu.sr & 0x04) != 0; }
+using FlightSpawns = SpawnStubTest;
 
 }  // namespace
 
-QZ_ROUTINE(0x050200, T_StubCaller, ())
-{
-    qz::flow::call(g_target);
-    g_after = true;
-}
+QZ_ROUTINE(0x050200, T_StubCaller, ()) { call_stub_target(); }
 
 TEST(FlightSpawnTable, HoldsEveryStubOnceInRomOrder)
 {
@@ -209,8 +175,8 @@ TEST_F(FlightSpawns, EveryStubSpawnsItsScriptThroughItsSpawnerAndFinishes)
         ram.put16(k_params, 0xFFFF).put16(k_params + 2, 0x1234);
         ram.put32(k_args, 0x01000000).put32(k_args + 4, 0x00030000).put32(k_args + 8, 0xFFFF0000);
         const Cpu in = caller();
-        const RunResult run_ = from_caller(r, in);
-        EXPECT_TRUE(g_after);
+        const RunResult run_ = from_caller(r.entry, in);
+        EXPECT_TRUE(g_stub_returned);
         EXPECT_EQ(calls_of(r.spawner), 1);
         if (r.then != none) {
             EXPECT_EQ(calls_of(r.then), 1);
@@ -252,21 +218,9 @@ TEST_F(FlightSpawns, AShortPoolWritesNothingAndHandsOnTheSpawnersFailure)
     for (const Row& r : k_rows) {
         SCOPED_TRACE(r.name);
         SetUp();
-        pool(3);
         ram.put16(k_params, 0xFFFF);
         ram.put32(k_args, 0x01000000);
-        const std::vector<std::uint8_t> before = ram.get(k_free_head, 0xFFFFDEAC - k_free_head);
-        const Cpu in = caller();
-        const RunResult run_ = from_caller(r, in);
-        EXPECT_TRUE(g_after);
-        EXPECT_EQ(calls_of(r.spawner), 1);
-        if (r.then != none) {
-            EXPECT_EQ(calls_of(r.then), 0);
-        }
-        EXPECT_EQ(run_.cpu.d[0], r.spawner == enemy_unlinked ? in.d[0] : 0xFFFFFFFFu);
-        EXPECT_FALSE(z(run_));
-        EXPECT_EQ(run_.cpu.a[1], k_params);
-        EXPECT_EQ(ram.get(k_free_head, 0xFFFFDEAC - k_free_head), before);
+        expect_short_pool_run(r.entry, r.spawner, r.then, r.spawner == enemy_unlinked);
     }
 }
 
