@@ -307,6 +307,32 @@ QZ_ROUTINE(0x008EFA, Obj_SpawnScriptedOrQuit,
     note(0x008EFA);
     if (!actor(d0, a3, a4, a5, a6)) qz::flow::drop_return();
 }
+QZ_ROUTINE(0x008E58, Obj_SpawnBoss,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
+    note(0x008E58);
+    if (!actor(d0, a3, a4, a5, a6)) return;
+    at<Vm2Block>(*a4)->resume = a2;
+    at<Vm2Obj>(*a6)->owner_id = 11;
+}
+QZ_ROUTINE(0x008F08, Obj_SpawnScripted,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
+    note(0x008F08);
+    actor(d0, a3, a4, a5, a6);
+}
+QZ_ROUTINE(0x010E0A, Coll_SetFlatFloor, (u16 d0, qz::Flags* cc)) { (void)d0, (void)cc, note(0x010E0A); }
+// A native's script continuation: the address it went on at, in A2.
+QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, u32* a0))
+{
+    (void)a0;
+    *a2 = qz::flow::return_address();
+    qz::flow::drop_return();
+    note(0x0007FE);
+    stand_ins().log.back().cpu.a[2] = *a2;
+}
 QZ_ROUTINE(0x00930C, Wave_EndAll, ()) { note(0x00930C); }
 QZ_ROUTINE_NZ(0x00932E, Wave_Start, (u32* d0, u32* a0, u32* a1, u32 a5, u16 d4, u16 d5, u32* a6))
 {
