@@ -333,6 +333,46 @@ QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, u32* a0))
     note(0x0007FE);
     stand_ins().log.back().cpu.a[2] = *a2;
 }
+QZ_ROUTINE(0x008E5A, Obj_SpawnBossN,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)a0;
+    note(0x008E5A);
+    if (!actor(d0, a3, a4, a5, a6)) return;
+    take(*d7 - 4);
+    at<Vm2Block>(*a4)->resume = a2;
+    at<Vm2Obj>(*a6)->owner_id = 11;
+}
+QZ_ROUTINE(0x008F0E, Obj_Spawn,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)a0;
+    note(0x008F0E);
+    if (stand_ins().blocks_free < *d7) {
+        *d0 = 0xFFFFFFFF;
+        return;
+    }
+    actor(d0, a3, a4, a5, a6);
+    take(*d7 - 4);
+}
+// A V-int object from the pool's next block.
+QZ_ROUTINE_NZ(0x008BB8, VIntObj_NewIdle, (u32* d0, u32* a0, u32* a1, u32* a6))
+{
+    (void)a0, (void)a1;
+    note(0x008BB8);
+    const std::uint32_t b = take(1);
+    *d0 = b == 0 ? 0xFFFFFFFF : 0;
+    if (b != 0) *a6 = b;
+}
+QZ_ROUTINE(0x0091F2, Fx_RunScript,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1, (void)a2;
+    (void)a3, (void)a4, (void)a5, (void)a6;
+    note(0x0091F2);
+    *d4 = *d5 = *d6 = 0xDEADBEEF;  // the effect run leaves them changed
+}
 QZ_ROUTINE(0x00930C, Wave_EndAll, ()) { note(0x00930C); }
 QZ_ROUTINE_NZ(0x00932E, Wave_Start, (u32* d0, u32* a0, u32* a1, u32 a5, u16 d4, u16 d5, u32* a6))
 {
