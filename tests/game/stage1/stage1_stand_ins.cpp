@@ -373,6 +373,53 @@ QZ_ROUTINE(0x0091F2, Fx_RunScript,
     note(0x0091F2);
     *d4 = *d5 = *d6 = 0xDEADBEEF;  // the effect run leaves them changed
 }
+// The 3D kit without its arithmetic: a point's words as they stand (the
+// projection's depth word is the record's z), logged.
+QZ_ROUTINE(0x0154A6, Rot3D_BuildMatrix, (u32* d0, u32* d1, u32* d2, u32* d3, u32 a0, u32* a2, u32* a3, u32* a4))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)a0, (void)a2, (void)a3, (void)a4;
+    note(0x0154A6);
+}
+QZ_ROUTINE(0x0153CE, Rot3D_ProjectPoint, (u32* d0, u32* d1, u32* d4, u32* d5, u32* d7, u32 a0, u32* a1))
+{
+    (void)d0, (void)d1, (void)a0;
+    note(0x0153CE);
+    *d4 = u32(s32(s16(mem_read16(*a1))));
+    *d5 = u32(s32(s16(mem_read16(*a1 + 2))));
+    *d7 = mem_read16(*a1 + 4);
+    *a1 += 6;
+}
+QZ_ROUTINE(0x01543E, Rot3D_TransformPoint, (u32* d0, u32* d1, u32* d4, u32* d5, u32* d7, u32 a0, u32* a1))
+{
+    (void)d0, (void)d1, (void)a0;
+    note(0x01543E);
+    *d4 = 0x10000u | mem_read16(*a1);
+    *d5 = 0x20000u | mem_read16(*a1 + 2);
+    *d7 = 0x30000u | mem_read16(*a1 + 4);
+    *a1 += 6;
+}
+QZ_ROUTINE(0x007A4A, Spr_AddSorted,
+           (u16* d0, u32* d1, u32* d2, u16 d4, u16 d5, u16 d6, u16 d7, u32 a0, u32 a1, u32 a2, qz::Flags* cc))
+{
+    (void)d0, (void)d1, (void)d2, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1, (void)a2, (void)cc;
+    note(0x007A4A);
+}
+QZ_ROUTINE_R(0x008780, ObjPool_Clear, (u32 a0), u32, d0)
+{
+    note(0x008780);
+    for (u32 k = 0; k < 90; k += 2) mem_write16(a0 + k, 0);
+    return 0;
+}
+// Z as stand_ins().knock_took says.
+QZ_ROUTINE(0x010614, EnemyAtk_HitKnock,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32 a2, u32 a3,
+            u32* a4, u32 a5, u32* a6, qz::Flags* cc))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a2, (void)a3;
+    (void)a4, (void)a5, (void)a6;
+    note(0x010614);
+    *cc = qz::Flags{cc->x, false, stand_ins().knock_took, false, false};
+}
 QZ_ROUTINE(0x00930C, Wave_EndAll, ()) { note(0x00930C); }
 QZ_ROUTINE_NZ(0x00932E, Wave_Start, (u32* d0, u32* a0, u32* a1, u32 a5, u16 d4, u16 d5, u32* a6))
 {
