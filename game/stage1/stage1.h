@@ -20,6 +20,18 @@ inline qz::mem<u8>& TessalyBeaten() { return *at<qz::mem<u8>>(0xFFF4F4); }
 inline qz::mem<u16>& BalloonSavedHScroll() { return *at<qz::mem<u16>>(0xFFF4F4); }
 inline qz::mem<u16>& BalloonSavedVScroll() { return *at<qz::mem<u16>>(0xFFF4F6); }
 
+// ---- Tessaly on the pole -----------------------------------------------------
+// Her pole (the block whose handle is at her Vm2Obj +16): 16.16 values.
+struct TessalyPoleRec {
+    qz::mem<s32> target;    // +0 target height
+    qz::mem<s32> height;    // +4
+    qz::mem<s32> velocity;  // +8
+    qz::mem<s32> accel;     // +12 the spring, signed toward the target
+};
+static_assert(sizeof(TessalyPoleRec) == 16);
+// Her Vm2Obj's handles of a linked sprite block and of her pole.
+inline constexpr u32 k_tessaly_part_sprite = 14, k_tessaly_pole = 16;
+
 // ---- Quillon's balloon ------------------------------------------------------
 // The balloon's screen split: a V-int object following the balloon actor.
 struct BalloonSplitObj {

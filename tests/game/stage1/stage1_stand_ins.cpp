@@ -420,6 +420,22 @@ QZ_ROUTINE(0x010614, EnemyAtk_HitKnock,
     note(0x010614);
     *cc = qz::Flags{cc->x, false, stand_ins().knock_took, false, false};
 }
+QZ_ROUTINE(0x0091F0, Fx_RunScriptArg,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1;
+    (void)a3, (void)a4, (void)a5, (void)a6;
+    note(0x0091F0);
+    *a2 += 4;
+}
+// The tint step's level as stand_ins().tint_level says.
+QZ_ROUTINE_R_NZ(0x00AD14, Tint_StepLine3, (u32* d1), u8, d0)
+{
+    (void)d1;
+    note(0x00AD14);
+    return stand_ins().tint_level;
+}
 QZ_ROUTINE(0x00930C, Wave_EndAll, ()) { note(0x00930C); }
 QZ_ROUTINE_NZ(0x00932E, Wave_Start, (u32* d0, u32* a0, u32* a1, u32 a5, u16 d4, u16 d5, u32* a6))
 {
