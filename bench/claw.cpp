@@ -32,13 +32,7 @@ void no_wait() {}
 void plant(vt::test::RomBuilder& rom)
 {
     for (u32 i = 0; i < 640; ++i) rom.put16(k_sine_base + 2 * i, u16(s16(((i % 64) - 32) * 512)));
-    rom.put16(k_pieces, 1);
-    for (u32 i = 0; i < 2; ++i) {
-        const u32 p = k_pieces + 2 + 12 * i;
-        rom.put16(p, 0).put16(p + 2, u16(16 * i)).put16(p + 4, 0).put16(p + 6, u16(16 * i));
-        rom.put16(p + 8, 0x0500).put8(p + 10, u8(2 * i)).put8(p + 11, u8(i));
-    }
-    rom.put16(k_art, 64).put16(k_art + 2, 1).put16(k_art + 4, 32);
+    bench_plant_two_pieces(rom, k_pieces, k_art);
     rom.put16(k_rom_frames, k_resident).put32(k_rom_frames + 2, k_pieces).put32(k_rom_frames + 6, k_art);
     for (u32 q = 0; q < 32; ++q) rom.put16(0x01EBCE + 2 * q, 0);
     for (u32 i = 0; i < 12; ++i) {

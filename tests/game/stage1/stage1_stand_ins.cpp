@@ -281,24 +281,31 @@ QZ_ROUTINE(0x008A3A, Obj_UnlinkFreeWithBlocks, (u32* a0, u32* a1, u32 a6))
     (void)a0, (void)a1, (void)a6, note(0x008A3A);
 }
 
+namespace {
+// A logged spawn of a script actor with its script and owner id; false
+// when the pool is short.
+bool script_actor(u32 address, u16 owner, u32 script, u32* d0, u32* a3, u32* a4, u32* a5, u32* a6)
+{
+    note(address);
+    if (!actor(d0, a3, a4, a5, a6)) return false;
+    at<Vm2Block>(*a4)->resume = script;
+    at<Vm2Obj>(*a6)->owner_id = owner;
+    return true;
+}
+}  // namespace
+
 QZ_ROUTINE(0x008DB6, Obj_SpawnEnemy,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
     (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
-    note(0x008DB6);
-    if (!actor(d0, a3, a4, a5, a6)) return;
-    at<Vm2Block>(*a4)->resume = a2;
-    at<Vm2Obj>(*a6)->owner_id = 10;
+    script_actor(0x008DB6, 10, a2, d0, a3, a4, a5, a6);
 }
 QZ_ROUTINE(0x008DD0, Obj_SpawnEnemyOrQuit,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6,
             qz::Flags* cc))
 {
     (void)d1, (void)d4, (void)d5, (void)d7, (void)a0, (void)cc;
-    note(0x008DD0);
-    if (!actor(d0, a3, a4, a5, a6)) return qz::flow::drop_return();
-    at<Vm2Block>(*a4)->resume = a2;
-    at<Vm2Obj>(*a6)->owner_id = 10;
+    if (!script_actor(0x008DD0, 10, a2, d0, a3, a4, a5, a6)) qz::flow::drop_return();
 }
 QZ_ROUTINE(0x008EFA, Obj_SpawnScriptedOrQuit,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
@@ -311,10 +318,7 @@ QZ_ROUTINE(0x008E58, Obj_SpawnBoss,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
     (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
-    note(0x008E58);
-    if (!actor(d0, a3, a4, a5, a6)) return;
-    at<Vm2Block>(*a4)->resume = a2;
-    at<Vm2Obj>(*a6)->owner_id = 11;
+    script_actor(0x008E58, 11, a2, d0, a3, a4, a5, a6);
 }
 QZ_ROUTINE(0x008F08, Obj_SpawnScripted,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
@@ -337,11 +341,7 @@ QZ_ROUTINE(0x008E5A, Obj_SpawnBossN,
            (u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
     (void)d1, (void)d4, (void)d5, (void)a0;
-    note(0x008E5A);
-    if (!actor(d0, a3, a4, a5, a6)) return;
-    take(*d7 - 4);
-    at<Vm2Block>(*a4)->resume = a2;
-    at<Vm2Obj>(*a6)->owner_id = 11;
+    if (script_actor(0x008E5A, 11, a2, d0, a3, a4, a5, a6)) take(*d7 - 4);
 }
 QZ_ROUTINE(0x008F0E, Obj_Spawn,
            (u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
