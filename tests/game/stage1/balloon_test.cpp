@@ -15,7 +15,7 @@ using namespace stage1_test;
 
 namespace {
 
-constexpr std::uint32_t k_vint_split = 0x01C3F2, k_hint_restore = 0x01C468;
+constexpr std::uint32_t k_vint_split = 0x01C3F2;
 constexpr std::uint32_t k_view_x = 0xFFDFF0, k_view_y = 0xFFDFF4, k_busy = 0xFFF6FB;
 constexpr std::uint32_t k_hscroll = 0xFFDFB2, k_vscroll = 0xFFDFB6, k_saved_h = 0xFFF4F4, k_saved_v = 0xFFF4F6;
 constexpr std::uint32_t k_split = 0xFFB000, k_balloon = 0xFFB200;
