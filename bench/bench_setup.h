@@ -8,6 +8,7 @@
 #include "runtime/arena.h"
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
+#include "tests/support/rom_builder.h"
 
 // Work RAM and its tags cleared and the console switched on, with neither
 // the picture rendered nor the frames played: only the code under
@@ -42,4 +43,17 @@ inline void bench_rom_words(std::uint32_t address, std::initializer_list<std::ui
         g_rom[address + 1] = std::uint8_t(w);
         address += 2;
     }
+}
+
+// A sprite frame's two 2 x 2 pieces (16 px apart) at `pieces` and its art,
+// one chunk of 8 tiles, at `art`.
+inline void bench_plant_two_pieces(vt::test::RomBuilder& rom, std::uint32_t pieces, std::uint32_t art)
+{
+    rom.put16(pieces, 1);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const std::uint32_t p = pieces + 2 + 12 * i;
+        rom.put16(p, 0).put16(p + 2, std::uint16_t(16 * i)).put16(p + 4, 0).put16(p + 6, std::uint16_t(16 * i));
+        rom.put16(p + 8, 0x0500).put8(p + 10, std::uint8_t(2 * i)).put8(p + 11, std::uint8_t(i));
+    }
+    rom.put16(art, 64).put16(art + 2, 1).put16(art + 4, 32);
 }

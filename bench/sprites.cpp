@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_setup.h"
 #include "enhance/spr_host.h"
 #include "game/video/video.h"
 #include "machine/machine.h"
@@ -69,13 +70,7 @@ void set_up(vt::test::RomBuilder& rom)
     nm_power_on();
     // Frame 0: two 2 x 2 pieces, art resident; frame $10: the same pieces,
     // art not resident (one chunk of 8 tiles).
-    rom.put16(k_pieces, 1);
-    for (u32 i = 0; i < 2; ++i) {
-        const u32 p = k_pieces + 2 + 12 * i;
-        rom.put16(p, 0).put16(p + 2, u16(16 * i)).put16(p + 4, 0).put16(p + 6, u16(16 * i));
-        rom.put16(p + 8, 0x0500).put8(p + 10, u8(2 * i)).put8(p + 11, u8(i));
-    }
-    rom.put16(k_art, 64).put16(k_art + 2, 1).put16(k_art + 4, 32);
+    bench_plant_two_pieces(rom, k_pieces, k_art);
     for (u32 w : {0u, 0x10u}) {
         const u32 f = k_rom_frames + w;
         rom.put16(f, w ? k_absent : k_resident).put32(f + 2, k_pieces).put32(f + 6, k_art);

@@ -20,6 +20,32 @@ inline qz::mem<u8>& TessalyBeaten() { return *at<qz::mem<u8>>(0xFFF4F4); }
 inline qz::mem<u16>& BalloonSavedHScroll() { return *at<qz::mem<u16>>(0xFFF4F4); }
 inline qz::mem<u16>& BalloonSavedVScroll() { return *at<qz::mem<u16>>(0xFFF4F6); }
 
+// ---- Tessaly on the pole -----------------------------------------------------
+// Her pole (the block whose handle is at her Vm2Obj +16): 16.16 values.
+struct TessalyPoleRec {
+    qz::mem<s32> target;    // +0 target height
+    qz::mem<s32> height;    // +4
+    qz::mem<s32> velocity;  // +8
+    qz::mem<s32> accel;     // +12 the spring, signed toward the target
+};
+static_assert(sizeof(TessalyPoleRec) == 16);
+// Her Vm2Obj's handles of a linked sprite block and of her pole.
+inline constexpr u32 k_tessaly_part_sprite = 14, k_tessaly_pole = 16;
+
+// ---- Quillon's balloon ------------------------------------------------------
+// The balloon's screen split: a V-int object following the balloon actor.
+struct BalloonSplitObj {
+    qz::mem<u32> handler;   // +0 $01C3F2 once started
+    qz::mem<u16> prev, next;
+    qz::mem<u8> unnamed_8[16];
+    qz::mem<s16> x;         // +24 the balloon's X, whole pixels
+    qz::mem<s16> y;         // +26 the balloon's Y; 0 no split
+    qz::mem<u8> unnamed_28[62];
+};
+static_assert(sizeof(BalloonSplitObj) == 90 && offsetof(BalloonSplitObj, y) == 26);
+// The balloon actor's handle of its split object (Vm2Obj +30).
+inline constexpr u32 k_balloon_split_handle = 30;
+
 // ---- The street (16.16 means whole pixels in the high word) ---------------
 inline qz::mem<s16>& FireXOffset() { return *at<qz::mem<s16>>(0xFFF4F8); }
 // Signs 0-3: 0 intact, 8 blasted; wanted by the game, drawn by the V-int.

@@ -281,24 +281,31 @@ QZ_ROUTINE(0x008A3A, Obj_UnlinkFreeWithBlocks, (u32* a0, u32* a1, u32 a6))
     (void)a0, (void)a1, (void)a6, note(0x008A3A);
 }
 
+namespace {
+// A logged spawn of a script actor with its script and owner id; false
+// when the pool is short.
+bool script_actor(u32 address, u16 owner, u32 script, u32* d0, u32* a3, u32* a4, u32* a5, u32* a6)
+{
+    note(address);
+    if (!actor(d0, a3, a4, a5, a6)) return false;
+    at<Vm2Block>(*a4)->resume = script;
+    at<Vm2Obj>(*a6)->owner_id = owner;
+    return true;
+}
+}  // namespace
+
 QZ_ROUTINE(0x008DB6, Obj_SpawnEnemy,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
     (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
-    note(0x008DB6);
-    if (!actor(d0, a3, a4, a5, a6)) return;
-    at<Vm2Block>(*a4)->resume = a2;
-    at<Vm2Obj>(*a6)->owner_id = 10;
+    script_actor(0x008DB6, 10, a2, d0, a3, a4, a5, a6);
 }
 QZ_ROUTINE(0x008DD0, Obj_SpawnEnemyOrQuit,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6,
             qz::Flags* cc))
 {
     (void)d1, (void)d4, (void)d5, (void)d7, (void)a0, (void)cc;
-    note(0x008DD0);
-    if (!actor(d0, a3, a4, a5, a6)) return qz::flow::drop_return();
-    at<Vm2Block>(*a4)->resume = a2;
-    at<Vm2Obj>(*a6)->owner_id = 10;
+    if (!script_actor(0x008DD0, 10, a2, d0, a3, a4, a5, a6)) qz::flow::drop_return();
 }
 QZ_ROUTINE(0x008EFA, Obj_SpawnScriptedOrQuit,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
@@ -306,6 +313,128 @@ QZ_ROUTINE(0x008EFA, Obj_SpawnScriptedOrQuit,
     (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
     note(0x008EFA);
     if (!actor(d0, a3, a4, a5, a6)) qz::flow::drop_return();
+}
+QZ_ROUTINE(0x008E58, Obj_SpawnBoss,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
+    script_actor(0x008E58, 11, a2, d0, a3, a4, a5, a6);
+}
+QZ_ROUTINE(0x008F08, Obj_SpawnScripted,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)d7, (void)a0;
+    note(0x008F08);
+    actor(d0, a3, a4, a5, a6);
+}
+QZ_ROUTINE(0x010E0A, Coll_SetFlatFloor, (u16 d0, qz::Flags* cc)) { (void)d0, (void)cc, note(0x010E0A); }
+// A native's script continuation: the address it went on at, in A2.
+QZ_ROUTINE(0x0007FE, VM2_Enter, (u32* a2, u32* a0))
+{
+    (void)a0;
+    *a2 = qz::flow::return_address();
+    qz::flow::drop_return();
+    note(0x0007FE);
+    stand_ins().log.back().cpu.a[2] = *a2;
+}
+QZ_ROUTINE(0x008E5A, Obj_SpawnBossN,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32 a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)a0;
+    if (script_actor(0x008E5A, 11, a2, d0, a3, a4, a5, a6)) take(*d7 - 4);
+}
+QZ_ROUTINE(0x008F0E, Obj_Spawn,
+           (u32* d0, u16* d1, u16 d4, u16 d5, u16* d7, u32* a0, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d1, (void)d4, (void)d5, (void)a0;
+    note(0x008F0E);
+    if (stand_ins().blocks_free < *d7) {
+        *d0 = 0xFFFFFFFF;
+        return;
+    }
+    actor(d0, a3, a4, a5, a6);
+    take(*d7 - 4);
+}
+// A V-int object from the pool's next block.
+QZ_ROUTINE_NZ(0x008BB8, VIntObj_NewIdle, (u32* d0, u32* a0, u32* a1, u32* a6))
+{
+    (void)a0, (void)a1;
+    note(0x008BB8);
+    const std::uint32_t b = take(1);
+    *d0 = b == 0 ? 0xFFFFFFFF : 0;
+    if (b != 0) *a6 = b;
+}
+QZ_ROUTINE(0x0091F2, Fx_RunScript,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1, (void)a2;
+    (void)a3, (void)a4, (void)a5, (void)a6;
+    note(0x0091F2);
+    *d4 = *d5 = *d6 = 0xDEADBEEF;  // the effect run leaves them changed
+}
+// The 3D kit without its arithmetic: a point's words as they stand (the
+// projection's depth word is the record's z), logged.
+QZ_ROUTINE(0x0154A6, Rot3D_BuildMatrix, (u32* d0, u32* d1, u32* d2, u32* d3, u32 a0, u32* a2, u32* a3, u32* a4))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)a0, (void)a2, (void)a3, (void)a4;
+    note(0x0154A6);
+}
+QZ_ROUTINE(0x0153CE, Rot3D_ProjectPoint, (u32* d0, u32* d1, u32* d4, u32* d5, u32* d7, u32 a0, u32* a1))
+{
+    (void)d0, (void)d1, (void)a0;
+    note(0x0153CE);
+    *d4 = u32(s32(s16(mem_read16(*a1))));
+    *d5 = u32(s32(s16(mem_read16(*a1 + 2))));
+    *d7 = mem_read16(*a1 + 4);
+    *a1 += 6;
+}
+QZ_ROUTINE(0x01543E, Rot3D_TransformPoint, (u32* d0, u32* d1, u32* d4, u32* d5, u32* d7, u32 a0, u32* a1))
+{
+    (void)d0, (void)d1, (void)a0;
+    note(0x01543E);
+    *d4 = 0x10000u | mem_read16(*a1);
+    *d5 = 0x20000u | mem_read16(*a1 + 2);
+    *d7 = 0x30000u | mem_read16(*a1 + 4);
+    *a1 += 6;
+}
+QZ_ROUTINE(0x007A4A, Spr_AddSorted,
+           (u16* d0, u32* d1, u32* d2, u16 d4, u16 d5, u16 d6, u16 d7, u32 a0, u32 a1, u32 a2, qz::Flags* cc))
+{
+    (void)d0, (void)d1, (void)d2, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1, (void)a2, (void)cc;
+    note(0x007A4A);
+}
+QZ_ROUTINE_R(0x008780, ObjPool_Clear, (u32 a0), u32, d0)
+{
+    note(0x008780);
+    for (u32 k = 0; k < 90; k += 2) mem_write16(a0 + k, 0);
+    return 0;
+}
+// Z as stand_ins().knock_took says.
+QZ_ROUTINE(0x010614, EnemyAtk_HitKnock,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32 a2, u32 a3,
+            u32* a4, u32 a5, u32* a6, qz::Flags* cc))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a2, (void)a3;
+    (void)a4, (void)a5, (void)a6;
+    note(0x010614);
+    *cc = qz::Flags{cc->x, false, stand_ins().knock_took, false, false};
+}
+QZ_ROUTINE(0x0091F0, Fx_RunScriptArg,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7, (void)a0, (void)a1;
+    (void)a3, (void)a4, (void)a5, (void)a6;
+    note(0x0091F0);
+    *a2 += 4;
+}
+// The tint step's level as stand_ins().tint_level says.
+QZ_ROUTINE_R_NZ(0x00AD14, Tint_StepLine3, (u32* d1), u8, d0)
+{
+    (void)d1;
+    note(0x00AD14);
+    return stand_ins().tint_level;
 }
 QZ_ROUTINE(0x00930C, Wave_EndAll, ()) { note(0x00930C); }
 QZ_ROUTINE_NZ(0x00932E, Wave_Start, (u32* d0, u32* a0, u32* a1, u32 a5, u16 d4, u16 d5, u32* a6))

@@ -30,6 +30,8 @@ struct StandIns {
     std::function<void()> on_terrain;  // the terrain routine's body
     std::uint32_t caller_target = 0;   // what the caller stand-in calls
     bool caller_resumed = false;       // whether its code after the call ran
+    bool knock_took = true;            // the enemy knock's Z
+    std::uint8_t tint_level = 0;       // the line-3 tint step's level
 };
 StandIns& stand_ins();
 
