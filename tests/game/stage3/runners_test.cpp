@@ -44,10 +44,6 @@ QZ_ROUTINE(0x0087B6, Obj_RunList,
             u32* a4, u32* a5, u32* a6)) { note(0x0087B6); }
 QZ_ROUTINE(0x00B1AE, HInt_InstallVScrollA, (u32* d7, u32* a0,
                                             u32* a1)) { note(0x00B1AE); }
-QZ_ROUTINE(0x008E58, Obj_SpawnBoss,
-           (u32* d0, u16* d1, u16 d4, u16 d5,
-            u32* d7, u32* a0, u32 a2, u32* a3,
-            u32* a4, u32* a5, u32* a6)) { note(0x008E58); }
 QZ_ROUTINE(0x03B91E, Boss_CatHead_FrameScroll, ()) { note(0x03B91E); }
 QZ_ROUTINE(0x03D026, Boss_Moltrip_Spawn, (u16 d4, u16 d5, u32* a2,
                                           u32* a3, u32* a4,
