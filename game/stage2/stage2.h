@@ -1,6 +1,7 @@
 // Stage 2's named work-RAM variables.
 #pragma once
 #include "runtime/dispatch.h"
+#include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
@@ -99,3 +100,35 @@ inline void jsr(u32 address, Regs& r)
 }
 
 }  // namespace lift
+
+// The flight sections' cells and the register file their routines hand on.
+namespace flight {
+
+// The 68000 address of the current mode's frame routine, called once a frame.
+inline qz::mem<u32>& FlightFrameRoutine() { return *at<qz::mem<u32>>(0xFFF58C); }
+// The flight's forward distance, +384 a frame from the section's start.
+inline qz::mem<u32>& FlightDistance() { return *at<qz::mem<u32>>(0xFFE00A); }
+// $FF from the clouds' start until the cloud bank has been passed.
+inline qz::mem<u8>& CloudsActive() { return *at<qz::mem<u8>>(0xFFF597); }
+inline constexpr u32 k_cloud_wobble_table = 0xFFFF9400;
+
+// The routines' register file as it is now: most flight routines use a few
+// registers and hand all the others on as their callees leave them.
+inline lift::Regs regs_now()
+{
+    const qz::flow::Regs& g = qz::flow::g_regs;
+    lift::Regs r;
+    for (int i = 0; i < 8; ++i) r.d[i] = g.d[i];
+    for (int i = 0; i < 7; ++i) r.a[i] = g.a[i];
+    return r;
+}
+// Leaves the registers as the routine's callees left them (bound registers
+// are written over this by the routine's adapter).
+inline void hand_on(const lift::Regs& r)
+{
+    qz::flow::Regs& g = qz::flow::g_regs;
+    for (int i = 0; i < 8; ++i) g.d[i] = r.d[i];
+    for (int i = 0; i < 7; ++i) g.a[i] = r.a[i];
+}
+
+}  // namespace flight
