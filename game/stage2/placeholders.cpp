@@ -4,7 +4,4 @@
 QZ_PLACEHOLDER(0x025BE2, Boss_Stage2_Spawn, (u32* a2))
 QZ_PLACEHOLDER(0x024824, Flight_UpdateCorridor, ())
 QZ_PLACEHOLDER(0x029250, Boss_BeamShip_Spawn, (u32* d1, u16 d4, u16 d5, u32* a3, u32* a4, u32* a5, u32* a6))
-QZ_PLACEHOLDER(0x033448, Flight_DrawSky, (u32* d0, u16* d2, u32* d3, u16* d7, u32* a0))
-QZ_PLACEHOLDER(0x033490, Flight_ScrollCloudBank, ())
-QZ_PLACEHOLDER(0x0334B4, Flight_BuildWobbleTable, (u16* d7, u32* a0, u32* a1))
 QZ_PLACEHOLDER(0x033A88, Flight_FrameBeamShip, ())

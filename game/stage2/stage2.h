@@ -110,7 +110,14 @@ inline qz::mem<u32>& FlightFrameRoutine() { return *at<qz::mem<u32>>(0xFFF58C); 
 inline qz::mem<u32>& FlightDistance() { return *at<qz::mem<u32>>(0xFFE00A); }
 // $FF from the clouds' start until the cloud bank has been passed.
 inline qz::mem<u8>& CloudsActive() { return *at<qz::mem<u8>>(0xFFF597); }
+// The sky's two layer scrolls (also read as one long, fast word high), the
+// cloud bank's wobble phase and its offsets: one sine period, then a copy
+// of its first 224 entries so a screen's run never wraps.
+inline qz::mem<s16>& SkyScrollFast() { return *at<qz::mem<s16>>(0xFFF590); }
+inline qz::mem<s16>& SkyScrollSlow() { return *at<qz::mem<s16>>(0xFFF592); }
+inline qz::mem<u16>& CloudWobblePhase() { return *at<qz::mem<u16>>(0xFFF594); }
 inline constexpr u32 k_cloud_wobble_table = 0xFFFF9400;
+inline constexpr int k_wobble_entries = 480;
 
 // The routines' register file as it is now: most flight routines use a few
 // registers and hand all the others on as their callees leave them.

@@ -1,5 +1,5 @@
-// The flight scene's tests: the lift's stand-in log, and the distances the
-// stand-in frame routine saw.
+// The flight scene's tests: the lift's stand-in log, and a frame routine in
+// work RAM that notes the distance it sees.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -9,6 +9,8 @@
 namespace flight_kit {
 
 std::vector<std::uint32_t>& distances();
+inline constexpr std::uint32_t k_recorder = 0x00FF8000;
+void plant_recorder();
 
 inline constexpr std::uint32_t k_frame_routine = 0xFFFFF58C, k_distance = 0xFFFFE00A,
                                k_clouds_active = 0xFFFFF597, k_scroll_mode = 0xFFFFE55A,

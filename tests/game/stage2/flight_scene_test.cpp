@@ -20,7 +20,8 @@ constexpr std::uint32_t k_load_x = 0x012DC2, k_run_x = 0x012E02, k_set_mode = 0x
                         k_raster_a = 0x00B1AE, k_vm6_start = 0x007094, k_start_path = 0x02F60E,
                         k_scroll_step = 0x012A28, k_animate = 0x0126F2, k_next_cmd = 0x0097F6;
 constexpr std::uint32_t k_update_corridor = 0x024824, k_ship_spawn = 0x029250, k_draw_sky = 0x033448,
-                        k_cloud_bank = 0x033490, k_build_wobble = 0x0334B4, k_frame_beam = 0x033A88;
+                        k_cloud_bank = 0x033490, k_bank_lines = 0x0334E2, k_frame_beam = 0x033A88,
+                        k_fill_longs = 0x00C9F2;
 constexpr std::uint32_t k_start_corridor = 0x0332FA, k_start_no_waves = 0x033322, k_start_clouds = 0x033356,
                         k_wait_clouds = 0x03337C, k_start_sky = 0x033382, k_start_airship = 0x033398,
                         k_start_beam = 0x033A62, k_frame_corridor = 0x03334A, k_frame_airship = 0x0333B2,
@@ -32,7 +33,8 @@ protected:
     void SetUp() override
     {
         FlightTest::SetUp();
-        ram.put32(k_frame_routine, k_draw_sky);  // as a job script installs it
+        ram.put32(k_frame_routine, k_recorder);  // as a job script installs a mode
+        plant_recorder();
     }
 };
 
@@ -64,7 +66,7 @@ TEST_F(FlightScene, EntriesSetUpAndRunFrames)
         for (std::uint32_t a : {k_init_stage, k_vint_new, k_pal0, k_pal3, k_spawn_path, k_vm6_run, k_lock})
             want.push_back(a);
         for (int frame = 0; frame < 3; ++frame) {
-            for (std::uint32_t a : {k_begin, k_run_list, k_track_y, k_track_x, k_draw_sky}) want.push_back(a);
+            for (std::uint32_t a : {k_begin, k_run_list, k_track_y, k_track_x, k_recorder}) want.push_back(a);
             if (frame < 2) want.push_back(k_frame_end);
         }
         EXPECT_EQ(stand_ins(), want);
@@ -85,7 +87,7 @@ TEST_F(FlightScene, EntriesSetUpAndRunFrames)
         EXPECT_EQ(ram.get16(0xFFF654), 256);
         EXPECT_EQ(ram.get16(0xFFF694), 256);
         EXPECT_EQ(distances(), (std::vector<std::uint32_t>{384, 768, 1152}));
-        EXPECT_EQ(entry_of(k_draw_sky).cpu.a[0], k_draw_sky);  // the routine's own address in A0
+        EXPECT_EQ(entry_of(k_recorder).cpu.a[0], k_recorder);  // the routine's own address in A0
     }
 }
 
@@ -109,7 +111,7 @@ TEST_F(FlightScene, ModeChangeTakesEffectNextFrame)
     run(0x033270, {}, stop_at_sync(3));
     EXPECT_EQ(calls_of(k_frame_clouds), 1);
     EXPECT_EQ(calls_of(k_draw_sky), 2);
-    EXPECT_EQ(distances(), (std::vector<std::uint32_t>{768, 1152}));
+    EXPECT_EQ(calls_of(k_fill_longs), 2);
 }
 
 TEST_F(FlightScene, NoModeInstalledEndsTheRun)
@@ -135,7 +137,7 @@ TEST_F(FlightModes, StartRoutinesInstallTheirRows)
     const StartCase cases[] = {
         {k_start_corridor, {k_load_x, k_set_mode, k_raster_b}, 0x021D26, 0x34, -1, k_frame_corridor},
         {k_start_no_waves, {k_load_x, k_set_mode, k_raster_b}, 0x012ECE, 0x34, -1, k_frame_corridor},
-        {k_start_clouds, {k_load_x, k_build_wobble}, 0x021D3A, -1, 0x38, k_frame_to_clouds},
+        {k_start_clouds, {k_load_x}, 0x021D3A, -1, 0x38, k_frame_to_clouds},
         {k_start_sky, {k_set_mode}, 0, 0x0C, -1, k_draw_sky},
         {k_start_airship, {k_start_path, k_set_mode}, 0, 0x0C, -1, k_frame_airship},
         {k_start_beam, {k_ship_spawn, k_raster_a}, 0, -1, 0x38, k_frame_beam},
@@ -204,15 +206,18 @@ struct CloudFrame {
 
 TEST_F(FlightModes, CloudsHandOverByPlaneAX)
 {
-    const std::vector<std::uint32_t> corridor_clouds = {k_run_x, k_frame_corridor_clouds, k_update_corridor,
-                                                        k_cloud_bank};
+    const std::vector<std::uint32_t> corridor_clouds = {k_run_x,      k_frame_corridor_clouds, k_update_corridor,
+                                                        k_cloud_bank, k_scroll_step,           k_bank_lines};
+    const std::vector<std::uint32_t> clouds = {k_cloud_bank, k_scroll_step, k_bank_lines, k_draw_sky, k_fill_longs};
     const CloudFrame cases[] = {
         {k_frame_to_clouds, 1663, corridor_clouds, k_frame_to_clouds, 0xFF},
         {k_frame_to_clouds, 0x8000, corridor_clouds, k_frame_to_clouds, 0xFF},
         {k_frame_to_clouds, 1664,
-         {k_run_x, k_set_mode, k_vm6_start, k_frame_clouds, k_cloud_bank, k_draw_sky}, k_frame_clouds, 0xFF},
-        {k_frame_clouds, 3647, {k_cloud_bank, k_draw_sky}, k_frame_clouds, 0xFF},
-        {k_frame_clouds, 0x9000, {k_cloud_bank, k_draw_sky}, k_frame_clouds, 0xFF},
+         {k_run_x, k_set_mode, k_vm6_start, k_frame_clouds, k_cloud_bank, k_scroll_step, k_bank_lines, k_draw_sky,
+          k_fill_longs},
+         k_frame_clouds, 0xFF},
+        {k_frame_clouds, 3647, clouds, k_frame_clouds, 0xFF},
+        {k_frame_clouds, 0x9000, clouds, k_frame_clouds, 0xFF},
         {k_frame_clouds, 3648, {}, k_draw_sky, 0},
     };
     for (const CloudFrame& c : cases) {
@@ -263,7 +268,8 @@ TEST_F(FlightModes, AirshipFrameFollowsTheMapOrigin)
         ram.put16(k_layer_a + 2, c.layer_y);
         const RunResult r = run(k_frame_airship);
         EXPECT_EQ(r.end, End::returned);
-        EXPECT_EQ(stand_ins(), (std::vector<std::uint32_t>{k_draw_sky, k_scroll_step, k_animate, k_next_cmd}));
+        EXPECT_EQ(stand_ins(), (std::vector<std::uint32_t>{k_scroll_step, k_animate, k_next_cmd}));
+        EXPECT_EQ(calls_of(k_fill_longs), 1);  // the sky first
         EXPECT_EQ(std::int16_t(ram.get16(k_layer_a + 4)), c.dx);
         EXPECT_EQ(std::int16_t(ram.get16(k_layer_a + 6)), c.dy);
         EXPECT_EQ(entry_of(k_scroll_step).cpu.a[6], k_layer_a);

@@ -1,7 +1,5 @@
 // Stand-ins for the neighbours of the flight scene and its modes that the
-// lift's stand-ins do not cover: each notes its entry. The sky stand-in is
-// also the frame routine the scene tests install: it notes the distance it
-// sees.
+// lift's stand-ins do not cover: each notes its entry.
 #include "qz_routines.h"
 #include "runtime/flow.h"
 
@@ -12,6 +10,14 @@ std::vector<std::uint32_t>& flight_kit::distances()
 {
     static std::vector<std::uint32_t> seen;
     return seen;
+}
+
+void flight_kit::plant_recorder()
+{
+    vt::test::ram_stub(k_recorder, [] {
+        lift_kit::note(k_recorder);
+        distances().push_back(mem_read32(k_distance));
+    });
 }
 
 using lift_kit::note;
@@ -53,11 +59,4 @@ QZ_ROUTINE(0x029250, Boss_BeamShip_Spawn, (u32* d1, u16 d4, u16 d5, u32* a3, u32
 {
     note(0x029250);
 }
-QZ_ROUTINE(0x033448, Flight_DrawSky, (u32* d0, u16* d2, u32* d3, u16* d7, u32* a0))
-{
-    note(0x033448);
-    flight_kit::distances().push_back(mem_read32(0xFFE00A));
-}
-QZ_ROUTINE(0x033490, Flight_ScrollCloudBank, ()) { note(0x033490); }
-QZ_ROUTINE(0x0334B4, Flight_BuildWobbleTable, (u16* d7, u32* a0, u32* a1)) { note(0x0334B4); }
 QZ_ROUTINE(0x033A88, Flight_FrameBeamShip, ()) { note(0x033A88); }
