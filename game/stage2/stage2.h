@@ -119,6 +119,17 @@ inline qz::mem<u16>& CloudWobblePhase() { return *at<qz::mem<u16>>(0xFFF594); }
 inline constexpr u32 k_cloud_wobble_table = 0xFFFF9400;
 inline constexpr int k_wobble_entries = 480;
 
+// The corridor scenery's cells (the lift section gives some of these
+// addresses other meanings). Phase Y is 8.16 (an integer 0-255), the
+// shifts 16.16; the band's 32 rows carry their own positions.
+inline qz::mem<u32>& CorridorPhaseY() { return *at<qz::mem<u32>>(0xFFF4F4); }
+inline qz::mem<s32>& CorridorShiftNear() { return *at<qz::mem<s32>>(0xFFF4F8); }
+inline qz::mem<s32>& CorridorShiftFar() { return *at<qz::mem<s32>>(0xFFF4FC); }
+inline qz::mem<s32>& CorridorShiftStep() { return *at<qz::mem<s32>>(0xFFF500); }
+inline qz::mem<s16>& CorridorLinesLeft() { return *at<qz::mem<s16>>(0xFFF504); }
+inline constexpr u32 k_corridor_band_rows = 0xFFFFF506;
+inline constexpr int k_band_rows = 32;
+
 // The routines' register file as it is now: most flight routines use a few
 // registers and hand all the others on as their callees leave them.
 inline lift::Regs regs_now()

@@ -54,7 +54,7 @@ QZ_ROUTINE(0x0126F2, Layer_AnimateTiles,
 QZ_ROUTINE(0x0097F6, Scroll_NextCmd, (u16* d0, u32* a5)) { note(0x0097F6); }
 
 // The flight's own routines that these tests stand in.
-QZ_ROUTINE(0x024824, Flight_UpdateCorridor, ()) { note(0x024824); }
+QZ_ROUTINE(0x024824, Flight_UpdateCorridor, (u32* d1, u16* d7)) { note(0x024824); }
 QZ_ROUTINE(0x029250, Boss_BeamShip_Spawn, (u32* d1, u16 d4, u16 d5, u32* a3, u32* a4, u32* a5, u32* a6))
 {
     note(0x029250);
