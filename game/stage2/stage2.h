@@ -130,6 +130,11 @@ inline qz::mem<s16>& CorridorLinesLeft() { return *at<qz::mem<s16>>(0xFFF504); }
 inline constexpr u32 k_corridor_band_rows = 0xFFFFF506;
 inline constexpr int k_band_rows = 32;
 
+// The beam ship: nonzero while its death disc is drawn, and the radius of
+// the beam's spot (or of the death disc) in pixels, 0 for nothing drawn.
+inline qz::mem<u8>& BeamShipDying() { return *at<qz::mem<u8>>(0xFFF596); }
+inline qz::mem<s16>& BeamSpotRadius() { return *at<qz::mem<s16>>(0xFFE5F6); }
+
 // The routines' register file as it is now: most flight routines use a few
 // registers and hand all the others on as their callees leave them.
 inline lift::Regs regs_now()

@@ -1,5 +1,7 @@
 // Stand-ins for the neighbours of the flight scene and its modes that the
 // lift's stand-ins do not cover: each notes its entry.
+#include <cmath>
+
 #include "qz_routines.h"
 #include "runtime/flow.h"
 
@@ -59,4 +61,14 @@ QZ_ROUTINE(0x029250, Boss_BeamShip_Spawn, (u32* d1, u16 d4, u16 d5, u32* a3, u32
 {
     note(0x029250);
 }
-QZ_ROUTINE(0x033A88, Flight_FrameBeamShip, ()) { note(0x033A88); }
+
+// Headings of 1,024 a turn with Y down: 0 right, 256 down, 768 up; 0 for
+// the zero vector.
+QZ_ROUTINE(0x014EC6, Mot_Atan2, (u32* d0, u32* d1, u32* d2))
+{
+    note(0x014EC6);
+    const double dx = std::int16_t(*d0), dy = std::int16_t(*d1);
+    long heading = 0;
+    if (dx != 0 || dy != 0) heading = std::lround(std::atan2(dy, dx) * 512.0 / 3.14159265358979323846);
+    *d2 = std::uint32_t((heading + 1024) % 1024);
+}
