@@ -2,12 +2,15 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 
 #include "machine/machine.h"
 #include "runtime/arena.h"
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
+#include "runtime/hint_raster.h"
+#include "tests/support/game_fiber.h"
 
 // Work RAM and its tags cleared and the console switched on, with neither
 // the picture rendered nor the frames played: only the code under
@@ -42,4 +45,17 @@ inline void bench_rom_words(std::uint32_t address, std::initializer_list<std::ui
         g_rom[address + 1] = std::uint8_t(w);
         address += 2;
     }
+}
+
+// Runs `body` on the test fiber with the runtime over work RAM and the ROM
+// image (RAM code through the raster's handler, no V-int waits), A7 at
+// $FFFE00: for the benchmarks that call game routines by address.
+inline void bench_on_runtime(const std::function<void()>& body)
+{
+    vt::test::on_fiber([&] {
+        qz::flow::install(qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, [] {},
+                                         qz_ram_code});
+        qz::flow::g_regs.a7 = 0xFFFE00;
+        body();
+    });
 }

@@ -25,8 +25,6 @@ QZ_ROUTINE(0x012A28, Layer_ScrollStep, ()) {}
 
 namespace {
 
-void no_wait() {}
-
 // Band speeds and a sine table in the ROM image; the next raster table.
 void power_on()
 {
@@ -38,23 +36,13 @@ void power_on()
     RasterNext() = 0xA000;
 }
 
-void on_runtime(const std::function<void()>& body)
-{
-    vt::test::on_fiber([&] {
-        qz::flow::install(
-            qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, no_wait, qz_ram_code});
-        qz::flow::g_regs.a7 = 0xFFFE00;
-        body();
-    });
-}
-
 }  // namespace
 
 static void BM_CorridorFrame(benchmark::State& state)
 {
     power_on();
     Camera().y = 37 << 16;
-    on_runtime([&] {
+    bench_on_runtime([&] {
         for (auto _ : state) {
             FlightDistance() = FlightDistance() + 384;
             qz::flow::call(0x024824);
@@ -68,7 +56,7 @@ static void BM_CloudsFrame(benchmark::State& state)
 {
     power_on();
     ViewY() = 20 << 16;
-    on_runtime([&] {
+    bench_on_runtime([&] {
         qz::flow::call(0x0334B4);  // the wobble table, once per clouds start
         for (auto _ : state) {
             LayerA().x = 2000;
@@ -83,7 +71,7 @@ static void BM_BeamShipFrame(benchmark::State& state)
 {
     power_on();
     BeamSpotRadius() = 24;
-    on_runtime([&] {
+    bench_on_runtime([&] {
         for (auto _ : state) {
             TriVertex* v = TriVertices();
             v[0].x = 260, v[0].y = 40;   // the ship

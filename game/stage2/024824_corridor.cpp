@@ -13,7 +13,7 @@ using namespace flight;
 
 namespace {
 
-constexpr u32 k_draw_corridor = 0x024900, k_copy_band = 0x024ABC, k_fill_ramps = 0x00C73E,
+constexpr u32 k_draw_corridor = 0x024900, k_fill_ramps = 0x00C73E,
               k_fill_words2 = 0x00CD7C;
 constexpr u32 k_band_speeds = 0x024880;  // 32 longs, 16.16 px a frame
 constexpr u32 k_distance_period = 40960;  // forward distance of one corridor repeat

@@ -15,7 +15,7 @@ using lift::jsr;
 namespace {
 
 constexpr u32 k_vm2_enter = 0x0007FE, k_spawn_unlinked = 0x008F24,
-              k_spawn_scripted = 0x008F08, k_free_with_blocks = 0x008A48, k_link_at_end = 0x0088DA,
+              k_spawn_scripted = 0x008F08, k_free_with_blocks = 0x008A48,
               k_atan2 = 0x014EC6, k_fx_run_script_arg = 0x0091F0, k_flash_white = 0x00AABE,
               k_tint_flash = 0x00AC7E;
 // Scripts in the ROM: the ship's, the radius object's and its death
