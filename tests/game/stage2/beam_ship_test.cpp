@@ -1,7 +1,7 @@
 // The beam ship's natives: the two-actor spawn and its rollback on a short
 // pool, the beam's on and off coroutines, the radius object's one nested
-// turn with the ship's registers and yield mark kept, and the bolts'
-// branch by heading.
+// turn with the ship's registers and yield mark kept, the bolts' branch by
+// heading, the script natives' cells and continuations, and the aimed shot.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -83,6 +83,22 @@ protected:
 
 }  // namespace
 
+// The shot's heading and effect start, as the scripts' neighbours.
+QZ_ROUTINE(0x014EC6, Mot_Atan2, (u32* d0, u32* d1, u32* d2))
+{
+    (void)d0, (void)d1;
+    *d2 = 100;
+}
+Cpu g_fx_entry;
+QZ_ROUTINE(0x0091F0, Fx_RunScriptArg,
+           (u32* d0, u32* d1, u32* d2, u32* d3, u32* d4, u32* d5, u32* d6, u32* d7, u32* a0, u32* a1,
+            u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
+{
+    (void)d0, (void)d1, (void)d2, (void)d3, (void)d4, (void)d5, (void)d6, (void)d7;
+    (void)a0, (void)a1, (void)a2, (void)a3, (void)a4, (void)a5, (void)a6;
+    g_fx_entry = cpu_now();
+}
+
 // The radius object's script: note the turn, then yield to start over.
 QZ_ROUTINE(0x000120, T_RadiusLook, (u32* a2, u32 a3, u32 a6))
 {
@@ -151,6 +167,66 @@ TEST_F(BeamShip, BoltBranchesByHeading)
         EXPECT_EQ(r.cpu.a[4], std::uint32_t(words + 2 * k + 0x40 * (k + 1) - 0x100));
         EXPECT_EQ(std::uint16_t(r.cpu.d[0]), c.heading & 0x3FE);
     }
+}
+
+struct Continues {
+    std::uint32_t native, next;
+};
+
+// The natives that go on with the calling actor's script behind them: the
+// triangle's points and the radius cell from the actor's whole pixels, and
+// the death disc's start on the ship and its radius object.
+TEST_F(BeamShip, ScriptNativesSetTheirCellsAndGoOn)
+{
+    const Vm2Actor radius = vm2_actor(1);
+    plant_vm2_actor(radius);
+    ram.put32(actor.obj + 34, radius.obj);
+    const Continues cases[] = {{0x02951E, 0x02952E}, {0x029566, 0x029572}, {0x0295BC, 0x0295C6},
+                               {0x029636, 0x029640}, {0x029644, 0x02964C}, {0x029432, 0x029454}};
+    for (const Continues& c : cases) {
+        SCOPED_TRACE(c.native);
+        ram.put16(actor.obj + 62, 33).put16(actor.obj + 64, 0x8000);
+        ram.put16(actor.obj + 66, 80);
+        ram.put16(0xFFE5F6, 7);
+        ram.put32(0xFFE5F8, 0).put32(0xFFE5FC, 0);
+        const bool into_radius_turn = c.next == 0x029572;
+        const RunResult r = run(c.native, ship_cpu(), stop_at(into_radius_turn ? c.next : 0x0007FE));
+        ASSERT_EQ(r.end, End::address);
+        if (!into_radius_turn) {
+            EXPECT_EQ(ram.get32(r.cpu.a[7]), c.next);
+        }
+        const std::uint16_t want_radius = c.native == 0x0295BC || c.native == 0x029636 ? 33
+                                          : c.native == 0x029644                       ? 0
+                                                                                       : 7;
+        EXPECT_EQ(ram.get16(0xFFE5F6), want_radius);
+        EXPECT_EQ(ram.get32(0xFFE5F8), c.native == 0x029566 ? 33u << 16 | 80 : 0u);
+        EXPECT_EQ(ram.get32(0xFFE5FC), c.native == 0x02951E ? 33u << 16 | 80 : 0u);
+    }
+    // The death disc's start: white beam, the radius object's death script.
+    EXPECT_EQ(ram.get16(0xFFE110), 0x0EEE);
+    EXPECT_EQ(ram.get8(0xFFF4CE), 0xFF);
+    EXPECT_EQ(ram.get8(0xFFF596), 0xFF);
+    EXPECT_EQ(ram.get32(radius.block + 42), 0x0295D4u);
+}
+
+// A shot 24 px left of the actor, its heading toward the saved position
+// turned by the inline word, the effect script's long left for the starter.
+TEST_F(BeamShip, FireAtSpotAimsFromTheActor)
+{
+    const std::uint32_t inline_at = 0xFFFF9100;
+    ram.put16(inline_at, 12).put32(inline_at + 2, 0x00061234);
+    ram.put32(actor.obj + 62, 0x00648000).put32(actor.obj + 66, 0x00320000);
+    ram.put32(actor.obj + 70, 0x00A00000).put32(actor.obj + 74, 0x00320000);
+    Cpu in = ship_cpu();
+    in.a[2] = inline_at;
+    run(0x029534, in);
+    EXPECT_EQ(std::uint16_t(g_fx_entry.d[0]), 60);
+    EXPECT_EQ(std::uint16_t(g_fx_entry.d[1]), 0);
+    EXPECT_EQ(g_fx_entry.d[2], 0u);
+    EXPECT_EQ(g_fx_entry.d[3], 112u << 16 | 0xD3D3);
+    EXPECT_EQ(g_fx_entry.d[4], 0x004C8000u);
+    EXPECT_EQ(g_fx_entry.d[5], 0x00320000u);
+    EXPECT_EQ(g_fx_entry.a[2], inline_at + 2);
 }
 
 }  // namespace
