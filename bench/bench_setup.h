@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 
 #include "machine/machine.h"
@@ -9,6 +10,8 @@
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "tests/support/rom_builder.h"
+#include "runtime/hint_raster.h"
+#include "tests/support/game_fiber.h"
 
 // Work RAM and its tags cleared and the console switched on, with neither
 // the picture rendered nor the frames played: only the code under
@@ -56,4 +59,17 @@ inline void bench_plant_two_pieces(vt::test::RomBuilder& rom, std::uint32_t piec
         rom.put16(p + 8, 0x0500).put8(p + 10, std::uint8_t(2 * i)).put8(p + 11, std::uint8_t(i));
     }
     rom.put16(art, 64).put16(art + 2, 1).put16(art + 4, 32);
+}
+
+// Runs `body` on the test fiber with the runtime over work RAM and the ROM
+// image (RAM code through the raster's handler, no V-int waits), A7 at
+// $FFFE00: for the benchmarks that call game routines by address.
+inline void bench_on_runtime(const std::function<void()>& body)
+{
+    vt::test::on_fiber([&] {
+        qz::flow::install(qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, [] {},
+                                         qz_ram_code});
+        qz::flow::g_regs.a7 = 0xFFFE00;
+        body();
+    });
 }

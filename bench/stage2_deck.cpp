@@ -34,8 +34,6 @@ QZ_ROUTINE_NZ(0x008B7E, VIntObj_New, (u32* d0, [[maybe_unused]] u32 a0, [[maybe_
 
 namespace {
 
-void no_wait() {}
-
 // A 5-group shaft table and eight debris scripts in the ROM image.
 void power_on()
 {
@@ -45,16 +43,6 @@ void power_on()
     for (u32 g = 0; g < 5; ++g) rom.put16(0x024644 + 4 * g, 3).put16(0x024646 + 4 * g, u16(256 << g));
     for (u32 i = 0; i < 8; ++i) rom.put32(0x024360 + 4 * i, 0x070000);
     rom.install();
-}
-
-void on_runtime(const std::function<void()>& body)
-{
-    vt::test::on_fiber([&] {
-        qz::flow::install(
-            qz::flow::Host{mem_read16, mem_read32, mem_write16, mem_write32, nullptr, no_wait, qz_ram_code});
-        qz::flow::g_regs.a7 = 0xFFFE00;
-        body();
-    });
 }
 
 // Midway through a tilt to the left, the fight on and the hull in view.
@@ -79,7 +67,7 @@ static void BM_DeckTiltFrame(benchmark::State& state)
     DeckFightStarted() = 1;
     DeckUpperScrollX() = -70 << 16;
     DeckUpperScrollY() = -60 << 16;
-    on_runtime([&] {
+    bench_on_runtime([&] {
         for (auto _ : state) {
             tilting();
             qz::flow::call(0x0241FC);
@@ -94,7 +82,7 @@ static void BM_LiftFrame(benchmark::State& state)
     power_on();
     LiftViewY() = 3000 << 16;
     hw::port_write16(k_vdp_control, 0x8134);  // display off, DMA on, as the V-int leaves it
-    on_runtime([&] {
+    bench_on_runtime([&] {
         for (auto _ : state) {
             qz::flow::call(0x02461C);
             qz::flow::g_regs.a[0] = k_vdp_control, qz::flow::g_regs.a[1] = k_vdp_data;

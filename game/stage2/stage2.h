@@ -1,6 +1,7 @@
 // Stage 2's named work-RAM variables.
 #pragma once
 #include "runtime/dispatch.h"
+#include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
@@ -167,3 +168,58 @@ struct LadderBlock {
     qz::mem<u8> unnamed_28[62];
 };
 static_assert(sizeof(LadderBlock) == 90);
+
+// The flight sections' cells and the register file their routines hand on.
+namespace flight {
+
+// The 68000 address of the current mode's frame routine, called once a frame.
+inline qz::mem<u32>& FlightFrameRoutine() { return *at<qz::mem<u32>>(0xFFF58C); }
+// The flight's forward distance, +384 a frame from the section's start.
+inline qz::mem<u32>& FlightDistance() { return *at<qz::mem<u32>>(0xFFE00A); }
+// $FF from the clouds' start until the cloud bank has been passed.
+inline qz::mem<u8>& CloudsActive() { return *at<qz::mem<u8>>(0xFFF597); }
+// The sky's two layer scrolls (also read as one long, fast word high), the
+// cloud bank's wobble phase and its offsets: one sine period, then a copy
+// of its first 224 entries so a screen's run never wraps.
+inline qz::mem<s16>& SkyScrollFast() { return *at<qz::mem<s16>>(0xFFF590); }
+inline qz::mem<s16>& SkyScrollSlow() { return *at<qz::mem<s16>>(0xFFF592); }
+inline qz::mem<u16>& CloudWobblePhase() { return *at<qz::mem<u16>>(0xFFF594); }
+inline constexpr u32 k_cloud_wobble_table = 0xFFFF9400;
+inline constexpr int k_wobble_entries = 480;
+
+// The corridor scenery's cells (the lift section gives some of these
+// addresses other meanings). Phase Y is 8.16 (an integer 0-255), the
+// shifts 16.16; the band's 32 rows carry their own positions.
+inline qz::mem<u32>& CorridorPhaseY() { return *at<qz::mem<u32>>(0xFFF4F4); }
+inline qz::mem<s32>& CorridorShiftNear() { return *at<qz::mem<s32>>(0xFFF4F8); }
+inline qz::mem<s32>& CorridorShiftFar() { return *at<qz::mem<s32>>(0xFFF4FC); }
+inline qz::mem<s32>& CorridorShiftStep() { return *at<qz::mem<s32>>(0xFFF500); }
+inline qz::mem<s16>& CorridorLinesLeft() { return *at<qz::mem<s16>>(0xFFF504); }
+inline constexpr u32 k_corridor_band_rows = 0xFFFFF506;
+inline constexpr int k_band_rows = 32;
+
+// The beam ship: nonzero while its death disc is drawn, and the radius of
+// the beam's spot (or of the death disc) in pixels, 0 for nothing drawn.
+inline qz::mem<u8>& BeamShipDying() { return *at<qz::mem<u8>>(0xFFF596); }
+inline qz::mem<s16>& BeamSpotRadius() { return *at<qz::mem<s16>>(0xFFE5F6); }
+
+// The routines' register file as it is now: most flight routines use a few
+// registers and hand all the others on as their callees leave them.
+inline lift::Regs regs_now()
+{
+    const qz::flow::Regs& g = qz::flow::g_regs;
+    lift::Regs r;
+    for (int i = 0; i < 8; ++i) r.d[i] = g.d[i];
+    for (int i = 0; i < 7; ++i) r.a[i] = g.a[i];
+    return r;
+}
+// Leaves the registers as the routine's callees left them (bound registers
+// are written over this by the routine's adapter).
+inline void hand_on(const lift::Regs& r)
+{
+    qz::flow::Regs& g = qz::flow::g_regs;
+    for (int i = 0; i < 8; ++i) g.d[i] = r.d[i];
+    for (int i = 0; i < 7; ++i) g.a[i] = r.a[i];
+}
+
+}  // namespace flight

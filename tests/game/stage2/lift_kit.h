@@ -20,6 +20,8 @@ struct Entry {
     std::size_t ports;  // port accesses of the run before it
 };
 std::vector<Entry>& entries();
+// Notes a stand-in's entry with the registers it found.
+void note(std::uint32_t address);
 // The first entry of a stand-in (fails the test when there is none).
 const Entry& entry_of(std::uint32_t address);
 

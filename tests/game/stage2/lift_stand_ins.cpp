@@ -14,11 +14,6 @@ namespace {
 std::vector<Entry> g_entries;
 std::deque<std::uint16_t> g_below, g_signed;
 
-void note(std::uint32_t address)
-{
-    g_entries.push_back({address, vt::test::cpu_now(), vt::test::port_trace().size()});
-}
-
 std::uint16_t next(std::deque<std::uint16_t>& q)
 {
     if (q.empty()) return 0;
@@ -28,6 +23,10 @@ std::uint16_t next(std::deque<std::uint16_t>& q)
 }
 }  // namespace
 
+void note(std::uint32_t address)
+{
+    g_entries.push_back({address, vt::test::cpu_now(), vt::test::port_trace().size()});
+}
 std::vector<Entry>& entries() { return g_entries; }
 const Entry& entry_of(std::uint32_t address)
 {
