@@ -40,6 +40,27 @@ function(vt_routine_table target)
   target_include_directories(${target} ${A_SCOPE} ${dir})
 endfunction()
 
+# vt_link_game_units(TARGET unit.cpp ...)
+# Links the objects the game library built from these units (absolute
+# paths below game/) into TARGET, so that a unit compiles once per build
+# however many test and benchmark programs use it. The units see the
+# game's full routine header; a routine a program leaves out must have a
+# stand-in there with the same binding, or the link says what is missing.
+function(vt_link_game_units target)
+  set(names "")
+  foreach(u ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/game ${u})
+    string(REGEX REPLACE "[.]cpp$" "" rel "${rel}")
+    list(APPEND names "${rel}")
+  endforeach()
+  if(names)
+    list(JOIN names "|" alternatives)
+    target_sources(${target} PRIVATE
+                   "$<FILTER:$<TARGET_OBJECTS:vt_game>,INCLUDE,/vt_game[.]dir/([.]/)?(${alternatives})[.]cpp[.]o$>")
+    add_dependencies(${target} vt_game)
+  endif()
+endfunction()
+
 # vt_game_parts(PLACEHOLDERS_VAR HEADERS_VAR)
 # The game's placeholder files (game/*/placeholders.cpp) and its folder
 # headers (game/*/*.h, the record layouts and named work-RAM variables that
@@ -89,7 +110,7 @@ endfunction()
 #                  [LIBS lib ...] [LABELS l ...])
 # A test program of game routines (tests/game/<subsystem>/, mirroring the
 # units): the game units under test (UNITS, paths from the source folder)
-# are compiled into it, and its routine table holds their routines, every
+# are linked into it from the game library's objects, and its routine table holds their routines, every
 # placeholder of game/ and the routines its own SOURCES declare. A stand-in
 # QZ_ROUTINE in SOURCES at a placeholder's address (same name, same
 # binding) replaces the placeholder; a routine of a unit not listed is
@@ -106,7 +127,8 @@ function(vt_add_game_test name)
     endif()
   endforeach()
   vt_game_parts(placeholders headers)
-  add_executable(${name} ${A_SOURCES} ${units})
+  add_executable(${name} ${A_SOURCES})
+  vt_link_game_units(${name} ${units})
   vt_quick_test_sources(${A_SOURCES})
   vt_routine_table(${name} SOURCES ${units} ${placeholders} ${A_SOURCES} INCLUDES ${headers})
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
