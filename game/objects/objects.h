@@ -267,3 +267,18 @@ inline u32 vm5_rel(u32 word) { return qz::script::rel(word); }
 // The end of every turn: A7 back where the turn started, so that the
 // routine's return leaves the handler from any depth.
 inline void vm5_end_turn() { qz::flow::set_stack_pointer(Vm5YieldSP()); }
+
+// Spawn stubs: each names the actor script lying in the ROM behind its own
+// code and hands it to an object spawner. A2 = the script; the spawner goes
+// on with every register and answers the stub's caller (the registers the
+// stub's binding passes are the spawner's).
+namespace spawn_stub {
+
+template <class... Passed>
+void jump_to(u32 script, u32 spawner, u32* a2, Passed...)
+{
+    *a2 = script;
+    qz::flow::jump(spawner);
+}
+
+}  // namespace spawn_stub

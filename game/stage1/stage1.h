@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 
+#include "game/objects/objects.h"
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
@@ -185,6 +186,5 @@ static_assert(offsetof(FireFlickerObj, countdown) == 24 && offsetof(FireFlickerO
 // by a jump, so the spawner's results go straight to the entry's caller.
 inline void spawn_enemy_behind(u32 entry, u32* a2)
 {
-    *a2 = entry + 12;
-    qz::flow::jump(0x008DB6);  // hc_Obj_SpawnEnemy
+    spawn_stub::jump_to(entry + 12, 0x008DB6, a2);  // hc_Obj_SpawnEnemy
 }

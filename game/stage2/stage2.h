@@ -1,22 +1,14 @@
 // Stage 2's named work-RAM variables.
 #pragma once
+#include "game/objects/objects.h"
 #include "runtime/dispatch.h"
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
 
-// Spawn stubs of the stage: each names the actor script lying in the ROM
-// behind its own code and hands it to an object spawner.
+// The stage's spawn stubs beyond the plain jump (spawn_stub::jump_to in
+// objects.h).
 namespace spawn_stub {
-
-// A2 = the script; the spawner goes on with every register and answers the
-// stub's caller. The registers the binding passes are the spawner's.
-template <class... Passed>
-void jump_to(u32 script, u32 spawner, u32* a2, Passed...)
-{
-    *a2 = script;
-    qz::flow::jump(spawner);
-}
 
 using SpawnOrQuit = void (*)(u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32 a2, u32* a3, u32* a4,
                              u32* a5, u32* a6, qz::Flags* cc);

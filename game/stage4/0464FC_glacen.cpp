@@ -66,5 +66,5 @@ QZ_ROUTINE(0x0468F4, Boss_Glacen_ShotRecoilUp, (u32 a3))
 QZ_ROUTINE(0x046D26, Boss_Glacen_Spawn,
            (u32* d0, u16* d1, u16 d4, u16 d5, u32* d7, u32* a0, u32* a2, u32* a3, u32* a4, u32* a5, u32* a6))
 {
-    stage4::jump_stub(0x046D32, stage4::k_spawn_boss, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
+    spawn_stub::jump_to(0x046D32, stage4::k_spawn_boss, a2, d0, d1, d4, d5, d7, a0, a3, a4, a5, a6);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+#include "game/objects/objects.h"
 #include "runtime/flow.h"
 #include "runtime/game_mem.h"
 #include "runtime/qz_types.h"
@@ -38,16 +39,6 @@ inline ConeRecord* cone_record(int i) { return at<ConeRecord>(k_cone_records + u
 inline constexpr u32 k_obj_cone = 30;
 // Deals the three colour sets out in turn, 0-2.
 inline qz::mem<u16>& ConeColourCounter() { return *at<qz::mem<u16>>(0xFFF4A0); }
-
-// A spawn stub: A2 names the actor script that lies in the ROM behind the
-// stub's code, and the spawner goes on with every register and answers the
-// stub's caller.
-template <class... Passed>
-void jump_stub(u32 script, u32 spawner, u32* a2, Passed...)
-{
-    *a2 = script;
-    qz::flow::jump(spawner);
-}
 
 // The cone drawing: the record drawn this frame (0-2), how many frames in
 // a row an empty record cleared the tables (0-2), the cones' 3D transform
