@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/controls.h"
+#include "host/host_sdl.h"
 #include "host/launcher_fonts.h"
 #include "host/launcher_internal.h"
 #include "host/options.h"
@@ -315,8 +316,17 @@ bool launcher_run(const std::string& rom, std::string* chosen)
     if (chosen) *chosen = rom;
     SDL_SetMainReady();
     controls_sdl_hints();
-    if (SDL_InitSubSystem(k_subsystems) != 0) {
-        std::fprintf(stderr, "[launcher] SDL: %s; starting the game without it\n", SDL_GetError());
+    bool started = SDL_InitSubSystem(k_subsystems) == 0;
+    std::string no_sdl = started ? std::string() : std::string(SDL_GetError());
+    if (started) {
+        // SDL starts even without a display (its "offscreen" driver): then
+        // the launcher would wait in a window nobody sees.
+        no_sdl = host_no_display();
+        started = no_sdl.empty();
+        if (!started) SDL_QuitSubSystem(k_subsystems);
+    }
+    if (!started) {
+        std::fprintf(stderr, "[launcher] SDL: %s; starting the game without it\n", no_sdl.c_str());
         if (rom.empty()) std::fprintf(stderr, "[launcher] no ROM\n");
         return !rom.empty();
     }

@@ -210,6 +210,31 @@ TEST_F(LauncherRun, WithoutSdlVideoTheGameGoesOnWithoutTheLauncher)
     EXPECT_EQ(r.err, "[launcher] SDL: nonesuch not available; starting the game without it\n[launcher] no ROM\n");
 }
 
+TEST_F(LauncherRun, WithoutADisplayTheProgramEndsAtOnce)
+{
+    // No display and no driver chosen: SDL would start on its offscreen
+    // driver and the launcher, then the game, would run unseen for ever.
+    const std::vector<std::string> env{"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "VQ_LAUNCHER_TEST=",
+                                       "KESTRON_NO_LAUNCHER=", "VQ_PLAY_SCRIPT="};
+    const std::string window = "[native] SDL window: no display: DISPLAY and WAYLAND_DISPLAY are not set\n";
+    const std::string launcher =
+        "[launcher] SDL: no display: DISPLAY and WAYLAND_DISPLAY are not set; starting the game without it\n";
+    deadline_s_ = 20;
+    Result r = run({rom_}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(window), std::string::npos) << r.err;
+    // The launcher offers the ROM beside the program, and the played run
+    // ends at its window.
+    r = run({}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(launcher), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(window), std::string::npos) << r.err;
+    fs::remove(rom_);
+    r = run({}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(launcher + "[launcher] no ROM\n"), std::string::npos) << r.err;
+}
+
 TEST_F(LauncherRun, PlayHandsTheRomToThePlayedRun)
 {
     std::ofstream(dir_ + "/play.txt") << "WAIT 2\nEXIT 3\n";
