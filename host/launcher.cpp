@@ -415,6 +415,14 @@ bool launcher_run(const std::string& rom, std::string* chosen)
     int settle = k_settle_frames;
     Uint64 presented = 0;
 
+    // One frame laid out and not shown: the tab bar and the tables size
+    // themselves from what they held the frame before, so the first frame
+    // shown would have them collapsed.
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    draw_frame(st);
+    ImGui::EndFrame();
+
     bool play = false;
     std::size_t next = 0;
     for (;;) {

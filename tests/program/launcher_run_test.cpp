@@ -118,6 +118,20 @@ TEST_F(LauncherRun, ScriptsThatEndWithoutPlayWriteNothing)
     EXPECT_EQ(r.err, "[launcher] cannot read " + dir_ + "/no such script\n");
 }
 
+TEST_F(LauncherRun, TheFirstFrameShownIsLaidOut)
+{
+    // Tables and tabs size themselves from the frame before: the first frame
+    // shown is the same as the second, its Controls table in full width.
+    const Result r = launch("shot first.bmp\nshot second.bmp\npress quit\n", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bmp first = shot("first.bmp"), second = shot("second.bmp");
+    ASSERT_EQ(first.w, 1100);
+    ASSERT_EQ(first.h, 760);
+    EXPECT_TRUE(first.px == second.px);
+    // The keyboard column's "Arrow keys" and "Z  X  C" rows, in the text colour.
+    EXPECT_GT(count_of(first, 0xECEEF4, 140, 480, 400, 525, 60), 100);
+}
+
 TEST_F(LauncherRun, RefusedPlayThenChangesThenPlayInARealWindow)
 {
     vt::test::XvfbServer x;
