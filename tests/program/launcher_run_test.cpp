@@ -247,6 +247,11 @@ TEST_F(LauncherRun, WithoutADisplayTheProgramEndsAtOnce)
     r = run({}, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(launcher + "[launcher] no ROM\n"), std::string::npos) << r.err;
+    // Without the launcher no file picker is offered and the message that
+    // asks for the ROM goes to standard error.
+    r = run({"--no-launcher"}, env);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("[native] message: Vantorr needs your ROM"), std::string::npos) << r.err;
 }
 
 TEST_F(LauncherRun, PlayHandsTheRomToThePlayedRun)
