@@ -15,6 +15,7 @@
 #include "host/config/options.h"
 #include "host/launcher/launcher_fonts.h"
 #include "host/launcher/launcher_internal.h"
+#include "host/sdl/host_sdl.h"
 #include "host/sdl/options_display.h"
 
 namespace launcher {
@@ -86,6 +87,20 @@ void fill_nav_inputs()
         }
     }
     if (any) io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+}
+
+// Whether a key, mouse button or controller is held or a binding box waits:
+// the panel then changes without new events (key repeat, navigation, the
+// blinking prompt), so the loop keeps drawing.
+bool held_input(const State& st)
+{
+    if (st.capturing || st.wait_release) return true;
+    const ImGuiIO& io = ImGui::GetIO();
+    for (bool down : io.KeysDown)
+        if (down) return true;
+    for (bool down : io.MouseDown)
+        if (down) return true;
+    return controls_any_pad_held();
 }
 
 void save_shot(SDL_Renderer* renderer, const std::string& path)
@@ -315,8 +330,17 @@ bool launcher_run(const std::string& rom, std::string* chosen)
     if (chosen) *chosen = rom;
     SDL_SetMainReady();
     controls_sdl_hints();
-    if (SDL_InitSubSystem(k_subsystems) != 0) {
-        std::fprintf(stderr, "[launcher] SDL: %s; starting the game without it\n", SDL_GetError());
+    bool started = SDL_InitSubSystem(k_subsystems) == 0;
+    std::string no_sdl = started ? std::string() : std::string(SDL_GetError());
+    if (started) {
+        // SDL starts even without a display (its "offscreen" driver): then
+        // the launcher would wait in a window nobody sees.
+        no_sdl = host_no_display();
+        started = no_sdl.empty();
+        if (!started) SDL_QuitSubSystem(k_subsystems);
+    }
+    if (!started) {
+        std::fprintf(stderr, "[launcher] SDL: %s; starting the game without it\n", no_sdl.c_str());
         if (rom.empty()) std::fprintf(stderr, "[launcher] no ROM\n");
         return !rom.empty();
     }
@@ -376,16 +400,42 @@ bool launcher_run(const std::string& rom, std::string* chosen)
     check_rom(st);
     st.show = options_ini_get("launcher", "show", "1") != "0";
 
+    // Pacing. Vertical sync is not in effect everywhere (a virtual X
+    // server has none), so no frame is presented sooner than one refresh
+    // period after the last. And once nothing has happened for a few
+    // frames, the loop sleeps until the next event: the frames drawn after
+    // an event let the panel settle (hover, tooltips, page changes), and
+    // held keys, buttons and controllers, a capture and a text field's
+    // caret keep it drawing.
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    int refresh = 0;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) refresh = mode.refresh_rate;
+    const Uint64 refresh_ticks = freq / Uint64(refresh > 0 ? refresh : 60);
+    constexpr int k_settle_frames = 8;
+    int settle = k_settle_frames;
+    Uint64 presented = 0;
+
+    // One frame laid out and not shown: the tab bar and the tables size
+    // themselves from what they held the frame before, so the first frame
+    // shown would have them collapsed.
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    draw_frame(st);
+    ImGui::EndFrame();
+
     bool play = false;
     std::size_t next = 0;
     for (;;) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        auto route = [&]() {
             controls_event(e);
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
                 st.action = 2;
             if (!st.capturing || capture_event(st, e)) ImGui_ImplSDL2_ProcessEvent(&e);
-        }
+            settle = k_settle_frames;
+        };
+        if (!test && settle <= 0 && SDL_WaitEventTimeout(&e, io.WantTextInput ? 100 : 500)) route();
+        while (SDL_PollEvent(&e)) route();
         capture_frame(st, SDL_GetTicks());
         if (gamepad_nav_on(st))
             io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
@@ -427,6 +477,15 @@ bool launcher_run(const std::string& rom, std::string* chosen)
         }
         st.action = 0;
         if (!test && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) SDL_Delay(50);
+        if (test) continue;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (presented && now - presented < refresh_ticks) {
+            const Uint64 ms = (refresh_ticks - (now - presented)) * 1000 / freq;
+            if (ms > 1) SDL_Delay(Uint32(ms));
+        }
+        presented = SDL_GetPerformanceCounter();
+        if (held_input(st)) settle = k_settle_frames;
+        --settle;
     }
 
     controls_devices_close();

@@ -168,12 +168,39 @@ int make_renderer()
     return 1;
 }
 
+std::string no_display_reason(const char* chosen, const char* driver, const char* display, const char* wayland)
+{
+    if (chosen && *chosen) return {};
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return {};
+    const bool x11 = display && *display, way = wayland && *wayland;
+    if (!x11 && !way) return "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    std::string why = "no display: SDL cannot open ";
+    if (x11) why += std::string("DISPLAY=") + display;
+    if (x11 && way) why += " or ";
+    if (way) why += std::string("WAYLAND_DISPLAY=") + wayland;
+    return why + " (its video driver is " + driver + ")";
+}
+
+std::string host_no_display()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
+    return no_display_reason(std::getenv("SDL_VIDEODRIVER"), SDL_GetCurrentVideoDriver(), std::getenv("DISPLAY"),
+                             std::getenv("WAYLAND_DISPLAY"));
+}
+
 int host_open(const char* title)
 {
     SDL_SetMainReady();
     controls_sdl_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "[native] SDL: %s\n", SDL_GetError());
+        return 0;
+    }
+    // Without a display the window could not be seen: the run ends here
+    // rather than playing where nobody can watch or stop it.
+    if (const std::string none = host_no_display(); !none.empty()) {
+        std::fprintf(stderr, "[native] SDL window: %s\n", none.c_str());
+        SDL_Quit();
         return 0;
     }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Window, renderer and presentation. A picture is 32-bit ARGB (0xAARRGGBB),
 // stride pixels from one row to the next, w x h pixels, at most 512 x 480.
@@ -11,6 +12,12 @@ void host_present(const std::uint32_t* pixels, int stride, int w, int h);
 void host_present_at(const std::uint32_t* pixels, int stride, int w, int h, double t_us);
 void host_present_clock_reset();
 [[noreturn]] void host_quit();
+
+// Once SDL's video has started: why no window could be seen, or empty. On a
+// machine without a display SDL does not fail but falls back to its
+// "offscreen" driver; that, or "dummy", counts only when the user did not
+// choose the driver through SDL_VIDEODRIVER (the tests choose "dummy").
+std::string host_no_display();
 
 // Input: handles every pending event, then both players' pad words.
 void host_input(std::uint16_t words[2]);

@@ -369,7 +369,13 @@ bool host_messages_printed()
     if (s_print_messages) return true;
     if (env_on("VQ_NO_MESSAGEBOX") || env_on("KESTRON_NO_LAUNCHER")) return true;
     const char* v = std::getenv("SDL_VIDEODRIVER");
-    return v && (std::strcmp(v, "dummy") == 0 || std::strcmp(v, "offscreen") == 0);
+    if (v && (std::strcmp(v, "dummy") == 0 || std::strcmp(v, "offscreen") == 0)) return true;
+    // No display and no driver chosen: there is nothing to show a box on.
+    auto unset = [](const char* name) {
+        const char* e = std::getenv(name);
+        return !e || !*e;
+    };
+    return unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
 }
 
 void host_message(const char* text) { show_box(SDL_MESSAGEBOX_INFORMATION, text ? text : ""); }

@@ -17,6 +17,9 @@ int make_renderer();
 void draw(const std::uint32_t* pixels, int stride, int w, int h);
 bool backbuffer_shot(const std::uint32_t* pixels, int stride, int w, int h, int out_w, int out_h);
 std::string picture_line();
+// host_no_display from its inputs: SDL_VIDEODRIVER's value, SDL's current
+// video driver, DISPLAY's and WAYLAND_DISPLAY's values (null when unset).
+std::string no_display_reason(const char* chosen, const char* driver, const char* display, const char* wayland);
 void host_count_scaling_key();
 
 // Where a w x h picture goes in a W x H output for a scaling mode (0

@@ -1,9 +1,11 @@
 // The Play and Options pages drawn headless: the ROM check's texts, the list
 // of what differs from the cartridge after each preset, value labels, the
 // drop-down's extra value, the help box, the bounded text fields; the fonts
-// and the window's size and scale.
+// and the window's size and scale; README.md's list of the options.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -229,4 +231,36 @@ TEST_F(LauncherPages, LongTextsStayInTheirFields)
     EXPECT_EQ(std::string(st.rom).size(), 4095u);
     EXPECT_EQ(st.rom_status, "That file can't be opened.");
     frame(st);
+}
+
+// README.md's Options section has a bullet for every option, headed by the
+// launcher's label and the settings.ini key, listing every value the
+// program offers, the default first.
+TEST(LauncherReadme, EveryOptionHasItsBulletWithItsValues)
+{
+    std::ifstream f(VT_README);
+    ASSERT_TRUE(f) << VT_README;
+    const std::string readme((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t from = readme.find("\n## Options\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+    for (int i = 0; i < options_count(); ++i) {
+        const std::string key = options_name(i);
+        const Shown* row = shown_row(i);
+        ASSERT_NE(row, nullptr) << key;
+        const std::string head = "\n- " + row->label + ", `" + key + "`: ";
+        const std::size_t at = section.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        const std::size_t end = std::min(section.find("\n- ", at + 1), section.find("\n\n", at + 1));
+        const std::string bullet = section.substr(at + head.size(), end - at - head.size());
+        const std::vector<std::string> values = options_values(i);
+        if (!values[0].empty()) {
+            EXPECT_EQ(bullet.rfind("`" + values[0] + "`", 0), 0u) << key << ": " << bullet;
+        }
+        for (const std::string& v : values) {
+            if (!v.empty()) {
+                EXPECT_NE(bullet.find("`" + v + "`"), std::string::npos) << key << " " << v;
+            }
+        }
+    }
 }

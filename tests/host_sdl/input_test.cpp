@@ -176,6 +176,18 @@ TEST(HostMessages, PrintedUnderTheDummyDriverOrWhenAsked)
     EXPECT_TRUE(host_messages_printed());
     unsetenv("VQ_NO_MESSAGEBOX");
     unsetenv("SDL_VIDEODRIVER");
+    // No driver chosen: printed exactly when there is no display to show a box on.
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display ? display : "";
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", "", 1);
+    EXPECT_TRUE(host_messages_printed());
+    setenv("DISPLAY", ":0", 1);
+    EXPECT_FALSE(host_messages_printed());
+    if (display)
+        setenv("DISPLAY", kept.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -134,4 +134,28 @@ TEST_F(HostWindow, MessageDumpSavesTheBurntInPictureOnce)
     EXPECT_EQ(shot.at(136, 5), ((p >> 16 & 0xff) / 3) << 16 | ((p >> 8 & 0xff) / 3) << 8 | (p & 0xff) / 3);
 }
 
+// No display is SDL's fallback driver where the user chose none; a driver
+// chosen on purpose (the tests' "dummy") and a real one are displays.
+TEST(HostNoDisplay, OnlyTheFallbackDriversOfAnUnchosenRunMeanNoDisplay)
+{
+    struct Case {
+        const char *chosen, *driver, *display, *wayland, *why;
+    };
+    const Case cases[] = {
+        {nullptr, "offscreen", nullptr, nullptr, "no display: DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"", "dummy", "", "", "no display: DISPLAY and WAYLAND_DISPLAY are not set"},
+        {nullptr, "offscreen", ":99", nullptr, "no display: SDL cannot open DISPLAY=:99 (its video driver is offscreen)"},
+        {nullptr, "offscreen", ":1", "wayland-0",
+         "no display: SDL cannot open DISPLAY=:1 or WAYLAND_DISPLAY=wayland-0 (its video driver is offscreen)"},
+        {"dummy", "dummy", nullptr, nullptr, ""},
+        {"offscreen", "offscreen", nullptr, nullptr, ""},
+        {nullptr, "x11", ":0", nullptr, ""},
+        {nullptr, "KMSDRM", nullptr, nullptr, ""},
+        {nullptr, nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(no_display_reason(c.chosen, c.driver, c.display, c.wayland), c.why)
+            << (c.chosen ? c.chosen : "-") << " " << (c.driver ? c.driver : "-");
+}
+
 }  // namespace

@@ -118,6 +118,20 @@ TEST_F(LauncherRun, ScriptsThatEndWithoutPlayWriteNothing)
     EXPECT_EQ(r.err, "[launcher] cannot read " + dir_ + "/no such script\n");
 }
 
+TEST_F(LauncherRun, TheFirstFrameShownIsLaidOut)
+{
+    // Tables and tabs size themselves from the frame before: the first frame
+    // shown is the same as the second, its Controls table in full width.
+    const Result r = launch("shot first.bmp\nshot second.bmp\npress quit\n", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bmp first = shot("first.bmp"), second = shot("second.bmp");
+    ASSERT_EQ(first.w, 1100);
+    ASSERT_EQ(first.h, 760);
+    EXPECT_TRUE(first.px == second.px);
+    // The keyboard column's "Arrow keys" and "Z  X  C" rows, in the text colour.
+    EXPECT_GT(count_of(first, 0xECEEF4, 140, 480, 400, 525, 60), 100);
+}
+
 TEST_F(LauncherRun, RefusedPlayThenChangesThenPlayInARealWindow)
 {
     vt::test::XvfbServer x;
@@ -208,6 +222,36 @@ TEST_F(LauncherRun, WithoutSdlVideoTheGameGoesOnWithoutTheLauncher)
     r = run({"--launcher", "--no-messagebox"}, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "[launcher] SDL: nonesuch not available; starting the game without it\n[launcher] no ROM\n");
+}
+
+TEST_F(LauncherRun, WithoutADisplayTheProgramEndsAtOnce)
+{
+    // No display and no driver chosen: SDL would start on its offscreen
+    // driver and the launcher, then the game, would run unseen for ever.
+    const std::vector<std::string> env{"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "VQ_LAUNCHER_TEST=",
+                                       "KESTRON_NO_LAUNCHER=", "VQ_PLAY_SCRIPT="};
+    const std::string window = "[native] SDL window: no display: DISPLAY and WAYLAND_DISPLAY are not set\n";
+    const std::string launcher =
+        "[launcher] SDL: no display: DISPLAY and WAYLAND_DISPLAY are not set; starting the game without it\n";
+    deadline_s_ = 20;
+    Result r = run({rom_}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(window), std::string::npos) << r.err;
+    // The launcher offers the ROM beside the program, and the played run
+    // ends at its window.
+    r = run({}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(launcher), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(window), std::string::npos) << r.err;
+    fs::remove(rom_);
+    r = run({}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(launcher + "[launcher] no ROM\n"), std::string::npos) << r.err;
+    // Without the launcher no file picker is offered and the message that
+    // asks for the ROM goes to standard error.
+    r = run({"--no-launcher"}, env);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("[native] message: Vantorr needs your ROM"), std::string::npos) << r.err;
 }
 
 TEST_F(LauncherRun, PlayHandsTheRomToThePlayedRun)

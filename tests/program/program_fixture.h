@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,12 +78,21 @@ protected:
         EXPECT_EQ(posix_spawn(&pid, prog_.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&fa);
         int st = 0;
-        waitpid(pid, &st, 0);
+        // A run that outlives the deadline is killed (status 128 + 9).
+        for (int waited_ms = 0; waitpid(pid, &st, deadline_s_ > 0 ? WNOHANG : 0) == 0; waited_ms += 10) {
+            if (waited_ms >= deadline_s_ * 1000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                break;
+            }
+            usleep(10000);
+        }
         return Result{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), vt::test::read_file(out), vt::test::read_file(err)};
     }
 
     std::string dir_, prog_, rom_;
     std::vector<std::uint8_t> cart_;
+    int deadline_s_ = 0;  // seconds a run may take, 0 for no limit
 };
 
 }  // namespace vt::test
