@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace {
 
 // ---- module-level settings -------------------------------------------------
@@ -26,7 +28,38 @@ std::uint8_t s_spr_hi[k_kvdp_max_width + 16];
 std::uint8_t s_spr_shadow_op[k_kvdp_max_width + 16];
 std::uint8_t s_spr_hilite_op[k_kvdp_max_width + 16];
 
+// The span of positions the last line put sprite marks (s_spr_op and the
+// operator arrays) on; the next line clears only that. idx and hi are read
+// only where op is set.
+int s_marks_lo = 0;
+int s_marks_hi = 0;
+
+inline void mark_written(int lo, int hi) {
+    s_marks_lo = std::min(s_marks_lo, lo);
+    s_marks_hi = std::max(s_marks_hi, hi);
+}
+
+inline void clear_sprite_marks() {
+    if (s_marks_lo < s_marks_hi) {
+        const std::size_t n = static_cast<std::size_t>(s_marks_hi - s_marks_lo);
+        std::memset(s_spr_op + s_marks_lo, 0, n);
+        std::memset(s_spr_shadow_op + s_marks_lo, 0, n);
+        std::memset(s_spr_hilite_op + s_marks_lo, 0, n);
+    }
+    s_marks_lo = k_kvdp_max_width;
+    s_marks_hi = 0;
+}
+
 // ---- pattern rows, eight pixels at a time ----------------------------------
+
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline U8x16 load16(const std::uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
 
 // Eight one-byte lanes hold the eight pixels of a pattern row, the leftmost
 // pixel in the lowest byte.
@@ -46,10 +79,11 @@ inline void store8(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, 8); }
 inline std::uint64_t decode_row(const std::uint8_t* row, bool flip) {
     std::uint32_t w;
     std::memcpy(&w, row, 4); // byte k (pixels 2k, 2k + 1) in bits 8k..8k+7
-    std::uint64_t x = w;
-    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-    x = (x | x << 8) & 0x00FF00FF00FF00FFull; // byte k now in lane 2k
-    x = ((x >> 4) & 0x000F000F000F000Full) | ((x & 0x000F000F000F000Full) << 8);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(w));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+    const __m128i lo = _mm_and_si128(v, nibble);
+    const std::uint64_t x = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpacklo_epi8(hi, lo)));
     return flip ? __builtin_bswap64(x) : x;
 }
 
@@ -153,20 +187,24 @@ int sprite_draw_one(KVDP* v, SpriteLine& ls, int y, int size, int attr, int x, b
         const bool ops = ls.sh && pal == 3;
         const std::uint64_t pal_lanes = static_cast<std::uint64_t>(pal * 16) * k_lanes;
         const std::uint64_t hi_lanes = hi * k_lanes;
+        const int C = ls.C;
+        const std::uint32_t tile_size = static_cast<std::uint32_t>(ls.tile_size);
+        const std::uint8_t* vram = v->vram;
+        mark_written(std::max(sx, 0), std::min(sx + n, C));
         // n is a whole number of cells; screen cell k shows sprite column
         // k, or w - 1 - k mirrored.
         for (int k = 0; k < n / 8; ++k) {
             const int p0 = sx + 8 * k;
             if (p0 + 8 <= 0) continue;
-            if (p0 >= ls.C) break;
+            if (p0 >= C) break;
             const int col = hflip ? w - 1 - k : k;
-            const int tile = (base_tile + tile_row + col * h) & 0x7FF;
-            const std::uint8_t* row = v->vram + ((tile * ls.tile_size + py * 4) & 0xFFFF);
+            const std::uint32_t tile = static_cast<std::uint32_t>((base_tile + tile_row + col * h) & 0x7FF);
+            const std::uint8_t* row = vram + ((tile * tile_size + static_cast<std::uint32_t>(py) * 4) & 0xFFFF);
             const std::uint64_t c = decode_row(row, hflip);
             if (c == 0) continue;
-            if (p0 < 0 || p0 + 8 > ls.C) {
+            if (p0 < 0 || p0 + 8 > C) {
                 // A cell across an edge of the line: pixel by pixel.
-                for (int i = std::max(0, -p0); i < 8 && p0 + i < ls.C; ++i) {
+                for (int i = std::max(0, -p0); i < 8 && p0 + i < C; ++i) {
                     const int p = p0 + i;
                     const int colour = static_cast<int>(c >> (8 * i)) & 0x0F;
                     if (colour == 0 || s_spr_op[p]) continue;
@@ -210,12 +248,46 @@ inline bool crosses(const SpriteLine& ls, int y, int size) {
     return y <= ls.r && ls.r < y + h * ls.cell_h;
 }
 
+// The chip's sprite list in walk order: from entry 0 along the links
+// until a link of 0 or past the list, or the list's size of entries. Kept
+// from line to line and walked again only when a link in the table cache
+// changed (the walk is a chain of dependent reads; comparing the links is
+// not).
+struct ChipOrder {
+    std::uint8_t links[640]; // the table cache with all but the link bytes masked off
+    int list_size = 0;
+    std::uint8_t index[80];
+    int count = 0;
+};
+ChipOrder s_order;
+
+const ChipOrder& chip_order(const KVDP* v, int list_size) {
+    const U8x16 link_bytes = {0, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 0, 0};
+    U8x16 diff = {};
+    for (int k = 0; k < list_size * 8; k += 16) diff |= (load16(v->sat_cache + k) & link_bytes) ^ load16(s_order.links + k);
+    std::uint64_t any[2];
+    std::memcpy(any, &diff, 16);
+    if (s_order.list_size == list_size && (any[0] | any[1]) == 0) return s_order;
+    s_order.list_size = list_size;
+    for (int k = 0; k < list_size * 8; k += 16) {
+        const U8x16 m = load16(v->sat_cache + k) & link_bytes;
+        std::memcpy(s_order.links + k, &m, 16);
+    }
+    s_order.count = 0;
+    int i = 0;
+    for (;;) {
+        s_order.index[s_order.count++] = static_cast<std::uint8_t>(i);
+        const int link = s_order.links[8 * i + 3];
+        if (link == 0 || link >= list_size || s_order.count >= list_size) break;
+        i = link;
+    }
+    return s_order;
+}
+
 // Builds the line's sprite layer (chip list, then the host table, then the
 // host callback) and counts what the limits cost.
 void build_sprite_layer(KVDP* v, int r, const Layout& g) {
-    std::memset(s_spr_op, 0, g.C);
-    std::memset(s_spr_shadow_op, 0, g.C);
-    std::memset(s_spr_hilite_op, 0, g.C);
+    clear_sprite_marks();
 
     const bool il = interlaced(v);
     SpriteLine ls;
@@ -242,24 +314,22 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
     // in 40-cell mode, where the table is 1 KB aligned (as the cache is).
     const std::uint32_t sat_base =
         (static_cast<std::uint32_t>(v->regs[5] & (h40(v) ? 0x7E : 0x7F)) << 9) & 0xFFFF;
-    auto chip_entry = [&](int i, int& y, int& size, int& link) {
+    auto chip_entry = [&](int i, int& y, int& size) {
         const std::uint8_t* e = v->sat_cache + 8 * i;
         y = ((e[0] << 8 | e[1]) & ls.pmask) - ls.voffset;
         size = e[2];
-        link = e[3] & 0x7F;
     };
+    const ChipOrder& order = chip_order(v, list_size);
 
     int result = k_go_on;
     bool cut = false;
     bool stopped_in_chip = false;
     int stop_index = 0; // chip entry or host entry that stopped the walk
-    int visited = 0;
-    int i = 0;
-    int link = 0;
-    for (;;) {
+    int pos = 0;        // position in the walk order
+    for (; pos < order.count; ++pos) {
+        const int i = order.index[pos];
         int y, size;
-        chip_entry(i, y, size, link);
-        ++visited;
+        chip_entry(i, y, size);
         if (crosses(ls, y, size)) {
             const std::uint32_t a = sat_base + 8 * i;
             const int attr = vram_word(v, a + 4);
@@ -271,8 +341,6 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
                 break;
             }
         }
-        if (link == 0 || link >= list_size || visited >= list_size) break;
-        i = link;
     }
 
     if (result == k_go_on) {
@@ -304,10 +372,9 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
         int host_from = stop_index + 1;
         if (stopped_in_chip) {
             host_from = 0;
-            while (!(link == 0 || link >= list_size || visited >= list_size)) {
+            for (int p = pos + 1; p < order.count; ++p) {
                 int y, size;
-                chip_entry(link, y, size, link);
-                ++visited;
+                chip_entry(order.index[p], y, size);
                 if (crosses(ls, y, size)) tally();
             }
         }
@@ -326,6 +393,7 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
     if (ls.masked) s_m.stats.masked_lines += 1;
     if (s_m.host_sprites) {
         KVDPSpriteLayer layer{r, g.C, g.origin, s_spr_idx, s_spr_op, s_spr_hi};
+        mark_written(0, g.C);
         s_m.host_sprites(s_m.host_sprites_user, v, &layer);
     }
 }
@@ -349,45 +417,58 @@ struct PlaneGeom {
 // (dst already offset by the extra columns), a tile row at a time. Each
 // store is eight bytes wide: it may run up to seven bytes past x1, which
 // the next span (or the buffer's slack) takes.
-inline void plane_span(const KVDP* v, const PlaneGeom& pg, int q, int hscroll, int x0, int x1,
+// Priority and palette of a name entry (its top three bits) on every lane.
+// They go on transparent pixels too: the mix ignores them where the colour
+// is 0.
+constexpr std::uint64_t k_entry_bits[8] = {
+    0x00 * k_lanes, 0x10 * k_lanes, 0x20 * k_lanes, 0x30 * k_lanes,
+    0x80 * k_lanes, 0x90 * k_lanes, 0xA0 * k_lanes, 0xB0 * k_lanes,
+};
+
+inline void plane_span(const std::uint8_t* vram, const PlaneGeom pg, int q, int hscroll, int x0, int x1,
                        std::uint8_t* dst) {
     const int cmask = 8 * pg.width_cells - 1;
     const std::uint32_t row_base =
         pg.base + static_cast<std::uint32_t>((q >> pg.row_shift) * pg.width_cells * 2);
     const int py = q & (pg.cell_h - 1);
+    const int flip_y = pg.cell_h - 1;
+    const std::uint32_t tile_size = static_cast<std::uint32_t>(pg.tile_size);
+    // One tile row: the name entry of cell c >> 3 (an even address, so its
+    // two bytes never wrap apart) and its pattern row, a multiple of 4
+    // bytes in, so the row never wraps either.
+    auto tile_row = [&](int c) {
+        const std::uint8_t* e = vram + ((row_base + static_cast<std::uint32_t>(c >> 3) * 2) & 0xFFFF);
+        const int entry = e[0] << 8 | e[1];
+        const int fy = (entry & 0x1000) ? py ^ flip_y : py;
+        const std::uint8_t* row =
+            vram + ((static_cast<std::uint32_t>(entry & 0x7FF) * tile_size + static_cast<std::uint32_t>(fy) * 4) & 0xFFFF);
+        return decode_row(row, entry & 0x0800) | k_entry_bits[entry >> 13];
+    };
     int c = (x0 - hscroll) & cmask;
     int x = x0;
-    while (x < x1) {
-        const int entry = vram_word(v, row_base + static_cast<std::uint32_t>((c >> 3) * 2));
-        const int skip = c & 7;
-        const int fy = (entry & 0x1000) ? py ^ (pg.cell_h - 1) : py;
-        // A pattern row is 4 bytes at a multiple of 4, so it never wraps.
-        const std::uint8_t* row =
-            v->vram + ((static_cast<std::uint32_t>(entry & 0x7FF) * pg.tile_size + fy * 4) & 0xFFFF);
-        std::uint64_t pix = decode_row(row, entry & 0x0800);
-        // Priority and palette go on every lane: the mix ignores them where
-        // the colour is 0.
-        if (pix) pix |= static_cast<std::uint64_t>(((entry >> 8) & k_plane_prio) | (((entry >> 13) & 3) << 4)) * k_lanes;
-        store8(dst + x, pix >> (8 * skip));
-        x += 8 - skip;
-        c = (c + 8 - skip) & cmask;
-    }
+    // The first tile from its scrolled-in pixel, then whole tiles.
+    const int skip = c & 7;
+    store8(dst + x, tile_row(c) >> (8 * skip));
+    x += 8 - skip;
+    c = (c + 8 - skip) & cmask;
+    for (; x < x1; x += 8, c = (c + 8) & cmask) store8(dst + x, tile_row(c));
 }
 
 // Renders screen x in [x0, x1) of one plane into dst[x + E]. vcol holds the
 // vertical scroll of each 2-cell column (index floor(x / 16) + 8), all the
 // same when uniform; hscroll is the plane's horizontal scroll.
-void render_plane(const KVDP* v, const PlaneGeom& pg, int r, int hscroll, const std::uint16_t* vcol,
+void render_plane(const KVDP* v, const PlaneGeom pg, int r, int hscroll, const std::uint16_t* vcol,
                   bool uniform, int x0, int x1, int E, std::uint8_t* dst) {
     if (x0 >= x1) return;
+    const std::uint8_t* vram = v->vram;
     if (uniform) {
-        plane_span(v, pg, (vcol[(x0 >> 4) + 8] + r) & pg.rows_mask, hscroll, x0, x1, dst + E);
+        plane_span(vram, pg, (vcol[(x0 >> 4) + 8] + r) & pg.rows_mask, hscroll, x0, x1, dst + E);
         return;
     }
     int x = x0;
     while (x < x1) {
         const int col_end = std::min(((x >> 4) + 1) * 16, x1);
-        plane_span(v, pg, (vcol[(x >> 4) + 8] + r) & pg.rows_mask, hscroll, x, col_end, dst + E);
+        plane_span(vram, pg, (vcol[(x >> 4) + 8] + r) & pg.rows_mask, hscroll, x, col_end, dst + E);
         x = col_end;
     }
 }
@@ -399,14 +480,6 @@ inline int plane_cells(int bits) { return bits == 1 ? 64 : bits == 3 ? 128 : 32;
 // shadow/highlight, the base intensity (normal where a high-priority pixel
 // won) changed by the sprite operators. Sixteen pixels at a time, each lane
 // a select on masks (0xFF true, 0 false).
-using U8x16 = std::uint8_t __attribute__((vector_size(16)));
-
-inline U8x16 load16(const std::uint8_t* p) {
-    U8x16 v;
-    std::memcpy(&v, p, 16);
-    return v;
-}
-
 inline U8x16 lanes_if(U8x16 m, U8x16 yes, U8x16 no) { return (m & yes) | (~m & no); }
 
 template <bool SH>
