@@ -523,13 +523,13 @@ struct FrameOut {
     KVDPStats stats;
 };
 
-FrameOut render_frame(const KVDP& v, int rows, int (*render)(KVDP*, int, std::uint8_t*)) {
+FrameOut render_frame(const KVDP& v, int first, int rows, int (*render)(KVDP*, int, std::uint8_t*)) {
     auto copy = std::make_unique<KVDP>(v);
     FrameOut f;
     f.pixels.assign(static_cast<std::size_t>(rows) * k_kvdp_max_width, 0);
     kvdp_reset_stats();
     for (int r = 0; r < rows; ++r) {
-        f.widths.push_back(render(copy.get(), r, f.pixels.data() + static_cast<std::size_t>(r) * k_kvdp_max_width));
+        f.widths.push_back(render(copy.get(), first + r, f.pixels.data() + static_cast<std::size_t>(r) * k_kvdp_max_width));
         f.overflow.push_back(copy->dot_overflow);
     }
     kvdp_get_stats(&f.stats);
@@ -539,24 +539,24 @@ FrameOut render_frame(const KVDP& v, int rows, int (*render)(KVDP*, int, std::ui
 
 } // namespace
 
-std::string kvdp_compare_renderers(const KVDP& v, int rows) {
-    const FrameOut want = render_frame(v, rows, kvdp_reference_render_scanline);
-    const FrameOut got = render_frame(v, rows, kvdp_render_scanline);
+std::string kvdp_compare_renderers(const KVDP& v, int first, int rows) {
+    const FrameOut want = render_frame(v, first, rows, kvdp_reference_render_scanline);
+    const FrameOut got = render_frame(v, first, rows, kvdp_render_scanline);
     char text[200];
     for (int r = 0; r < rows; ++r) {
         if (got.widths[r] != want.widths[r]) {
-            std::snprintf(text, sizeof text, "row %d: width %d, reference %d", r, got.widths[r], want.widths[r]);
+            std::snprintf(text, sizeof text, "row %d: width %d, reference %d", first + r, got.widths[r], want.widths[r]);
             return text;
         }
         const std::uint8_t* g = got.pixels.data() + static_cast<std::size_t>(r) * k_kvdp_max_width;
         const std::uint8_t* w = want.pixels.data() + static_cast<std::size_t>(r) * k_kvdp_max_width;
         for (int x = 0; x < want.widths[r]; ++x)
             if (g[x] != w[x]) {
-                std::snprintf(text, sizeof text, "row %d x %d: code %d, reference %d", r, x, g[x], w[x]);
+                std::snprintf(text, sizeof text, "row %d x %d: code %d, reference %d", first + r, x, g[x], w[x]);
                 return text;
             }
         if (got.overflow[r] != want.overflow[r]) {
-            std::snprintf(text, sizeof text, "row %d: sprite overflow %d, reference %d", r, got.overflow[r],
+            std::snprintf(text, sizeof text, "row %d: sprite overflow %d, reference %d", first + r, got.overflow[r],
                           want.overflow[r]);
             return text;
         }

@@ -41,7 +41,7 @@ protected:
 
     void expect_same(const char* what) {
         const int rows = kvdp_output_height(v) + 16;
-        EXPECT_EQ(kvdp_compare_renderers(*v, rows), "") << what;
+        EXPECT_EQ(kvdp_compare_renderers(*v, 0, rows), "") << what;
     }
 };
 
