@@ -1,4 +1,10 @@
 // Video chip model: memories, sprite walk and scanline renderer (mode 5).
+//
+// The renderer works a tile row at a time: each pattern row is decoded into
+// eight one-byte lanes (mirrored for a flip), sprites are drawn a cell at a
+// time with lane masks, and the priority mix runs sixteen pixels at a time.
+// tests/support/kvdp_reference.cpp keeps the plain per-pixel form that it
+// is compared with.
 #include "machine/kestron_vdp.h"
 #include "machine/kestron_vdp_module.h"
 
@@ -402,7 +408,6 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
 
 // Plane pixel codes: bit 7 priority, bits 5-4 palette, bits 3-0 colour
 // (0 transparent).
-constexpr std::uint8_t k_plane_prio = 0x80;
 
 struct PlaneGeom {
     std::uint32_t base; // name table base
@@ -413,10 +418,6 @@ struct PlaneGeom {
     int tile_size;
 };
 
-// Renders screen x in [x0, x1) of one plane's pattern row q into dst[x]
-// (dst already offset by the extra columns), a tile row at a time. Each
-// store is eight bytes wide: it may run up to seven bytes past x1, which
-// the next span (or the buffer's slack) takes.
 // Priority and palette of a name entry (its top three bits) on every lane.
 // They go on transparent pixels too: the mix ignores them where the colour
 // is 0.
@@ -424,6 +425,11 @@ constexpr std::uint64_t k_entry_bits[8] = {
     0x00 * k_lanes, 0x10 * k_lanes, 0x20 * k_lanes, 0x30 * k_lanes,
     0x80 * k_lanes, 0x90 * k_lanes, 0xA0 * k_lanes, 0xB0 * k_lanes,
 };
+
+// Renders screen x in [x0, x1) of one plane's pattern row q into dst[x]
+// (dst already offset by the extra columns), a tile row at a time. Each
+// store is eight bytes wide: it may run up to seven bytes past x1, which
+// the next span (or the buffer's slack) takes.
 
 inline void plane_span(const std::uint8_t* vram, const PlaneGeom pg, int q, int hscroll, int x0, int x1,
                        std::uint8_t* dst) {
