@@ -24,7 +24,7 @@
 #include "enhance/present.h"
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
 #include "sound/audio.h"

@@ -13,7 +13,7 @@
 #include "enhance/hf_capture.h"
 #include "enhance/hf_display.h"
 #include "enhance/present.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
 #include "runtime/arena.h"

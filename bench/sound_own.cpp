@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/own_driver.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine_internal.h"
 #include "sound/mixer.h"
 #include "sound/sound2.h"

@@ -25,7 +25,7 @@
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
 #include "runtime/arena.h"

@@ -23,6 +23,6 @@ endfunction()
 font_array(k_font_karla "${KARLA}" karla)
 font_array(k_font_roboto "${ROBOTO}" roboto)
 file(WRITE "${OUT}.tmp"
-     "// Generated at build time from ${KARLA} and ${ROBOTO}.\n#include \"host/launcher_fonts.h\"\n\n"
+     "// Generated at build time from ${KARLA} and ${ROBOTO}.\n#include \"host/launcher/launcher_fonts.h\"\n\n"
      "${karla}\n${roboto}")
 file(RENAME "${OUT}.tmp" "${OUT}")

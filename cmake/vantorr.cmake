@@ -1,17 +1,18 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 
-# vt_routine_table(TARGET SOURCES a.cpp ... [INCLUDES header ...] [SCOPE PUBLIC])
-# Generates, from the QZ_ROUTINE and QZ_PLACEHOLDER declarations in SOURCES,
-# the header qz_routines.h (prototypes and call bridges; it includes each of
-# INCLUDES for the types the declarations name), the slot adapters with the
-# sorted routine table and the placeholders' bodies, and adds them to TARGET.
-# Beside them it writes qz_placeholders.txt, the placeholders the program
-# still holds ("$ADDRESS hc_Name file:line", one a line). Paths in the
-# generator's messages are relative to the source folder. A placeholder in
-# game/ that a definition in game/ replaces is refused as stale; a
-# definition from elsewhere (a test's stand-in) replaces it.
+# vt_routine_table(TARGET SOURCES a.cpp ... [INCLUDES header ...] [SCOPE PUBLIC]
+#                  [GAME_TABLE])
+# Generates, from the QZ_ROUTINE declarations in SOURCES, the header
+# qz_routines.h (prototypes and call bridges; it includes each of INCLUDES
+# for the types the declarations name) and the slot adapters with the sorted
+# routine table, and adds them to TARGET. Beside them it writes
+# qz_bindings.txt, the program's routines with their bindings. Paths in the
+# generator's messages are relative to the source folder. With GAME_TABLE a
+# routine at a game routine's address (a test's stand-in) must carry that
+# routine's name and binding.
+set(VT_GAME_BINDINGS ${CMAKE_BINARY_DIR}/game/vt_game_routines/qz_bindings.txt)
 function(vt_routine_table target)
-  cmake_parse_arguments(A "" "SCOPE" "SOURCES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "GAME_TABLE" "SCOPE" "SOURCES;INCLUDES" ${ARGN})
   if(NOT A_SCOPE)
     set(A_SCOPE PRIVATE)
   endif()
@@ -28,10 +29,15 @@ function(vt_routine_table target)
     list(APPEND srcs ${rel})
     list(APPEND deps ${abs})
   endforeach()
+  if(A_GAME_TABLE)
+    list(APPEND incs --table ${VT_GAME_BINDINGS})
+    list(APPEND deps ${VT_GAME_BINDINGS})
+    add_dependencies(${target} vt_game)
+  endif()
   add_custom_command(
-    OUTPUT ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${dir}/qz_placeholders.txt
+    OUTPUT ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${dir}/qz_bindings.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND qzgen ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${incs} --game game ${srcs}
+    COMMAND qzgen ${dir}/qz_routines.h ${dir}/qz_routines_table.cpp ${incs} ${srcs}
     DEPENDS qzgen ${deps}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "Generating the routine table of ${target}"
@@ -61,14 +67,12 @@ function(vt_link_game_units target)
   endif()
 endfunction()
 
-# vt_game_parts(PLACEHOLDERS_VAR HEADERS_VAR)
-# The game's placeholder files (game/*/placeholders.cpp) and its folder
-# headers (game/*/*.h, the record layouts and named work-RAM variables that
-# routine bindings use: every routine table includes them all).
-function(vt_game_parts placeholders_var headers_var)
-  file(GLOB ph CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*/placeholders.cpp)
+# vt_game_headers(HEADERS_VAR)
+# The game's folder headers (game/*/*.h, the record layouts and named
+# work-RAM variables that routine bindings use: every routine table of game
+# units includes them all).
+function(vt_game_headers headers_var)
   file(GLOB hs CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/game/*/*.h)
-  set(${placeholders_var} ${ph} PARENT_SCOPE)
   set(${headers_var} ${hs} PARENT_SCOPE)
 endfunction()
 
@@ -110,12 +114,11 @@ endfunction()
 #                  [LIBS lib ...] [LABELS l ...])
 # A test program of game routines (tests/game/<subsystem>/, mirroring the
 # units): the game units under test (UNITS, paths from the source folder)
-# are linked into it from the game library's objects, and its routine table holds their routines, every
-# placeholder of game/ and the routines its own SOURCES declare. A stand-in
-# QZ_ROUTINE in SOURCES at a placeholder's address (same name, same
-# binding) replaces the placeholder; a routine of a unit not listed is
-# neither in the table nor declared, so the test lists that unit too or
-# stands in for the routine.
+# are linked into it from the game library's objects, and its routine table
+# holds their routines and the routines its own SOURCES declare. A routine of
+# a unit not listed is neither in the table nor declared, so the test lists
+# that unit too or stands in for the routine with a QZ_ROUTINE in SOURCES of
+# the same name and binding (the generator refuses any other).
 function(vt_add_game_test name)
   cmake_parse_arguments(A "" "" "SOURCES;UNITS;LIBS;LABELS" ${ARGN})
   set(units "")
@@ -126,31 +129,30 @@ function(vt_add_game_test name)
       list(APPEND units ${CMAKE_SOURCE_DIR}/${u})
     endif()
   endforeach()
-  vt_game_parts(placeholders headers)
+  vt_game_headers(headers)
   add_executable(${name} ${A_SOURCES})
   vt_link_game_units(${name} ${units})
   vt_quick_test_sources(${A_SOURCES})
-  vt_routine_table(${name} SOURCES ${units} ${placeholders} ${A_SOURCES} INCLUDES ${headers})
+  vt_routine_table(${name} SOURCES ${units} ${A_SOURCES} INCLUDES ${headers} GAME_TABLE)
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()
 
 # vt_add_fuzz(NAME SOURCES a.cpp ... [UNITS game/x/unit.cpp ...] [LIBS lib ...])
 # A libFuzzer target, built only in the fuzz build; scripts/fuzz runs it
 # on fuzz/corpus/NAME. Game units (paths from the source root) come with
-# the game's placeholders and headers, as in a game test program.
+# the game's headers, as in a game test program.
 function(vt_add_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;UNITS;LIBS" ${ARGN})
   set(units "")
-  set(placeholders "")
   set(headers "")
   if(A_UNITS)
     foreach(u ${A_UNITS})
       list(APPEND units ${CMAKE_SOURCE_DIR}/${u})
     endforeach()
-    vt_game_parts(placeholders headers)
+    vt_game_headers(headers)
   endif()
   add_executable(fuzz_${name} ${A_SOURCES} ${units})
-  vt_routine_table(fuzz_${name} SOURCES ${A_SOURCES} ${units} ${placeholders} INCLUDES ${headers})
+  vt_routine_table(fuzz_${name} SOURCES ${A_SOURCES} ${units} INCLUDES ${headers})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} vt_core)
   add_dependencies(vt_fuzz_all fuzz_${name})

@@ -10,10 +10,10 @@
 
 #include "enhance/enh_report.h"
 #include "enhance/present.h"
-#include "host/crc32.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "runtime/crc32.h"
 #include "runtime/export.h"
+#include "runtime/settings.h"
 
 std::int32_t g_enh_centre_x0 = -1;
 std::int32_t g_enh_centre_skip = 0;

@@ -14,8 +14,8 @@
 #include "enhance/present.h"
 #include "enhance/widescreen.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "runtime/settings.h"
 
 std::uint64_t g_hf_dbg[k_hf_dbg] = {};
 

@@ -5,8 +5,8 @@
 
 #include "enhance/enh_hooks.h"
 #include "enhance/enh_report.h"
-#include "host/options.h"
 #include "machine/kestron_vdp.h"
+#include "runtime/settings.h"
 
 namespace {
 

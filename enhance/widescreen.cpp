@@ -19,8 +19,8 @@
 #include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "runtime/settings.h"
 
 WsView g_ws_view{};
 

@@ -15,8 +15,8 @@
 #include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "runtime/settings.h"
 
 namespace ws {
 

@@ -9,8 +9,8 @@
 #include "enhance/enh_hooks.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
 #include "machine/kestron_vdp.h"
+#include "runtime/settings.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "enhance/ws_changes.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
 #include "machine/machine.h"
 #include "runtime/arena.h"
 #include "runtime/game_mem.h"
+#include "runtime/settings.h"
 
 namespace ws {
 

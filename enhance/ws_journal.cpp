@@ -16,8 +16,8 @@
 #include "enhance/ws_changes.h"
 #include "enhance/ws_check.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "runtime/settings.h"
 
 std::int32_t g_ws_window = 0;
 

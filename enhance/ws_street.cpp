@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "enhance/enh_report.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "runtime/settings.h"
 
 namespace ws {
 

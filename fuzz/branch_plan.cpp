@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/branch_plan.h"
+#include "host/run/branch_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

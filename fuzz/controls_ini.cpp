@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/controls.h"
-#include "host/options.h"
+#include "host/config/controls.h"
+#include "host/config/options.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/controls.h"
+#include "host/config/controls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/input_script.h"
+#include "host/input/input_script.h"
 #include "runtime/arena.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

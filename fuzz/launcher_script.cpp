@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/launcher_internal.h"
+#include "host/launcher/launcher_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/options.h"
+#include "host/config/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

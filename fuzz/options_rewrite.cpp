@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/options.h"
+#include "host/config/options.h"
 
 namespace {
 

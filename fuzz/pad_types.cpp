@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/runner.h"
+#include "host/run/runner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/rewind.h"
+#include "host/rewind/rewind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/rom.h"
-#include "host/sha1.h"
-#include "tests/host_options/synthetic_rom.h"
+#include "host/run/rom.h"
+#include "host/run/sha1.h"
+#include "tests/host_run/synthetic_rom.h"
 
 namespace {
 

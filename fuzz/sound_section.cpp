@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/options.h"
+#include "host/config/options.h"
 #include "sound/sound2.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "enhance/spr_host.h"
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
-#include "host/options.h"
 #include "machine/machine_internal.h"
 #include "machine/state.h"
 #include "runtime/arena.h"
 #include "runtime/fiber_compat.h"
 #include "runtime/flow_native.h"
+#include "runtime/settings.h"
 #include "sound/event_queue.h"
 #include "sound/sound2.h"
 

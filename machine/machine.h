@@ -78,6 +78,31 @@ struct NmSoundM1 {
 };
 void nm_sound_m1(NmSoundM1* out);
 
+// What the model asks of the program around it, at sync points and V-int
+// waits only. The program installs its functions once at start; a member left
+// null, and every member of a model run that installs nothing, keeps the
+// default named beside it: a run with no input script and no sync log.
+struct NmHost {
+    // The sync point, before the game fiber yields (default: nothing).
+    void (*on_sync)(std::uint64_t sync, std::uint64_t frame);
+    // Before the model ends the process itself (default: flushes stderr).
+    void (*flush_logs)();
+    // A stuck run: reports and ends the process with status 3; the model ends
+    // it itself should this return (default: "[stepped] MESSAGE: stuck").
+    void (*stuck)(const char* message);
+    // The input script's pads for the second and later V-int waits of a sync
+    // interval: its queued V-int entries, whether a script is loaded, and
+    // what it holds ahead (default: no script, pads 0).
+    std::uint32_t (*vpad_count)();
+    std::uint16_t (*vpad)(std::uint32_t i, int player);
+    bool (*script_active)();
+    std::uint32_t (*peek_frames)();
+    std::uint16_t (*peek)(std::uint64_t n, int player);
+};
+// Installs the program's functions, the defaults in place of null members;
+// nm_set_host({}) brings back the defaults.
+void nm_set_host(const NmHost& host);
+
 // One frame: the Z80 frame, the sound-chip timers and the sound frame, then
 // the game fiber until its next sync point. Host fiber only.
 void nm_run_frame();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/sync_log.h"
 #include "machine/machine_internal.h"
 #include "runtime/kestron_platform.h"
 #include "sound/event_queue.h"
@@ -23,7 +22,7 @@ void count_read(std::uint32_t a)
                  "(sync %llu, Z80 state %d)\n",
                  static_cast<unsigned long long>(p.hw_reads), a, unsigned(p.last_entry) & 0xFFFFFF,
                  static_cast<unsigned long long>(counter_get(p.sync_count)), p.z80_state);
-    sync_log_flush_now();  // the rows that lead up to the stall are the ones worth keeping
+    g_nm_host.flush_logs();  // the rows that lead up to the stall are the ones worth keeping
     std::_Exit(3);
 }
 

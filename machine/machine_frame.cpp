@@ -5,19 +5,30 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "enhance/enhance.h"
 #include "enhance/enh_report.h"
+#include "enhance/enhance.h"
 #include "enhance/hf_display.h"
 #include "enhance/widescreen.h"
-#include "host/input_script.h"
-#include "host/options.h"
-#include "host/sync_log.h"
 #include "machine/machine_internal.h"
 #include "runtime/fiber_compat.h"
 #include "runtime/flow_native.h"
+#include "runtime/settings.h"
 #include "sound/sound2.h"
 
 namespace {
+
+// The defaults of a model run without a program around it.
+void no_sync(std::uint64_t, std::uint64_t) {}
+void flush_stderr() { std::fflush(stderr); }
+void stuck_line(const char* message) { std::fprintf(stderr, "[stepped] %s: stuck\n", message); }
+std::uint32_t no_vpads() { return 0; }
+std::uint16_t no_pad(std::uint32_t, int) { return 0; }
+bool no_script() { return false; }
+std::uint32_t nothing_ahead() { return 0; }
+std::uint16_t no_pad_ahead(std::uint64_t, int) { return 0; }
+
+constexpr NmHost k_default_host = {no_sync, flush_stderr, stuck_line, no_vpads, no_pad, no_script, nothing_ahead,
+                                   no_pad_ahead};
 
 constexpr std::uint32_t k_frame_end = 0x009BF0;
 constexpr std::uint32_t k_unscripted_vint_limit = 216000;
@@ -83,14 +94,14 @@ void scripted_pads()
 {
     Platform& p = g_platform;
     const std::uint32_t e = std::uint32_t(p.vint_waits - 1);
-    const std::uint32_t n = ns_vpad_count();
+    const std::uint32_t n = g_nm_host.vpad_count();
     if (e < n) {
-        g_machine.pads[0] = ns_vpad(e, 0);
-        g_machine.pads[1] = ns_vpad(e, 1);
+        g_machine.pads[0] = g_nm_host.vpad(e, 0);
+        g_machine.pads[1] = g_nm_host.vpad(e, 1);
         return;
     }
     const std::uint64_t limit =
-        ns_active() ? std::uint64_t(n) + ns_peek_frames() : std::uint64_t(k_unscripted_vint_limit);
+        g_nm_host.script_active() ? std::uint64_t(n) + g_nm_host.peek_frames() : std::uint64_t(k_unscripted_vint_limit);
     if (e >= limit) {
         char text[256];
         std::snprintf(text, sizeof text,
@@ -98,13 +109,34 @@ void scripted_pads()
                       "input has (%u of them VPAD)",
                       static_cast<unsigned long long>(counter_get(p.sync_count)), unsigned(p.vint_waits),
                       static_cast<unsigned long long>(limit), unsigned(n));
-        nm_stuck(text);
+        host_stuck(text);
     }
-    g_machine.pads[0] = ns_peek(e - n, 0);
-    g_machine.pads[1] = ns_peek(e - n, 1);
+    g_machine.pads[0] = g_nm_host.peek(e - n, 0);
+    g_machine.pads[1] = g_nm_host.peek(e - n, 1);
 }
 
 }  // namespace
+
+NmHost g_nm_host = k_default_host;
+
+void nm_set_host(const NmHost& host)
+{
+    g_nm_host.on_sync = host.on_sync ? host.on_sync : k_default_host.on_sync;
+    g_nm_host.flush_logs = host.flush_logs ? host.flush_logs : k_default_host.flush_logs;
+    g_nm_host.stuck = host.stuck ? host.stuck : k_default_host.stuck;
+    g_nm_host.vpad_count = host.vpad_count ? host.vpad_count : k_default_host.vpad_count;
+    g_nm_host.vpad = host.vpad ? host.vpad : k_default_host.vpad;
+    g_nm_host.script_active = host.script_active ? host.script_active : k_default_host.script_active;
+    g_nm_host.peek_frames = host.peek_frames ? host.peek_frames : k_default_host.peek_frames;
+    g_nm_host.peek = host.peek ? host.peek : k_default_host.peek;
+}
+
+void host_stuck(const char* message)
+{
+    g_nm_host.stuck(message);
+    g_nm_host.flush_logs();
+    std::_Exit(3);
+}
 
 void sound_frame()
 {
@@ -202,7 +234,7 @@ void nm_entry(std::uint32_t address)
     counter_add(p.sync_count, 1);
     s_progress.fetch_add(1, std::memory_order_relaxed);
     const std::uint64_t sync = counter_get(p.sync_count);
-    nm_on_sync(sync, counter_get(p.frame_no));
+    g_nm_host.on_sync(sync, counter_get(p.frame_no));
     const long long hang = plant_hang();
     if (hang != 0 && std::uint64_t(hang) == sync) {
         // A planted hang for the watchdog: the game never reaches its next

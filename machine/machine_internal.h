@@ -63,6 +63,11 @@ inline constexpr std::uint32_t k_busreq_release_clocks = 27360;
 
 // Statics beside the records.
 extern std::atomic<std::uint64_t> s_progress;
+// The program's functions, every member set (see nm_set_host).
+extern NmHost g_nm_host;
+// The host's stuck report; ends the process with status 3 even should the
+// host's function return.
+[[noreturn]] void host_stuck(const char* message);
 extern int s_play;
 extern int s_render;
 extern Fiber* s_host_fiber;

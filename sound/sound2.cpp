@@ -11,12 +11,11 @@
 #include <cstring>
 
 #include "enhance/enh_report.h"
-#include "host/options.h"
-#include "host/runner.h"
 #include "machine/machine.h"
 #include "machine/z80_timing.h"
 #include "runtime/arena.h"
 #include "runtime/game_mem.h"
+#include "runtime/settings.h"
 #include "sound/sound2_internal.h"
 
 std::uint64_t g_snd_frame = 0;

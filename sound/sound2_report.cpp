@@ -10,9 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "host/options.h"
-#include "host/runner.h"
 #include "machine/machine.h"
+#include "runtime/settings.h"
 #include "sound/sound2.h"
 #include "sound/sound2_internal.h"
 #include "sound/sound_env.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "enhance/enh_report.h"
-#include "host/options.h"
+#include "runtime/settings.h"
 #include "sound/mixer.h"
 #include "sound/sound2.h"
 #include "sound/sound2_internal.h"

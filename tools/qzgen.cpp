@@ -1,10 +1,10 @@
-// The routine generator: reads the QZ_ROUTINE and QZ_PLACEHOLDER
-// declarations of a program's sources and writes the routines' prototypes
-// and call bridges (a header), their slot adapters with the sorted routine
-// table (a source file) and, beside the table, the list of placeholders the
-// program still holds (qz_placeholders.txt).
+// The routine generator: reads the QZ_ROUTINE declarations of a program's
+// sources and writes the routines' prototypes and call bridges (a header),
+// their slot adapters with the sorted routine table (a source file) and,
+// beside the table, the program's bindings (qz_bindings.txt, one routine a
+// line: "$ADDRESS hc_Name BINDING file:line").
 //
-//   qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... [--game DIR] SOURCE...
+//   qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... [--table BINDINGS] SOURCE...
 //
 // Declarations, one per routine, at the head of its definition:
 //   QZ_ROUTINE(0x01A192, Name, (u32* d0, const Rec* a6))
@@ -13,13 +13,12 @@
 //   QZ_ROUTINE_R(0x..., Name, (params), bool, cc)         result sets Z
 //   QZ_ROUTINE_R_NZ(0x..., Name, (params), u16, d0)
 //
-// A placeholder (QZ_PLACEHOLDER, _NZ, _R, _R_NZ: the same forms) stands for
-// a routine nobody has written yet: callers compile against its binding, and
-// its generated body ends the run with a fatal error naming it. A definition
-// at its address replaces it, provided the definition's binding is the
-// placeholder's. Under --game DIR, a placeholder in DIR that a definition in
-// DIR replaces is stale and refused (the routine's writer deletes it); a
-// definition from elsewhere (a test's stand-in) replaces it silently.
+// One address, one definition, one name. With --table (the bindings another
+// program's run wrote: the game's), a routine named as one of that table
+// must have its address and binding there: a test's stand-in for a game
+// routine keeps the binding the game's callers were compiled against. A
+// test's own routine at a game routine's address, under a name of its own,
+// is reached by that address only and may bind as it likes.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -45,7 +44,6 @@ struct Routine {
     std::vector<Param> params;
     std::string ret = "void", ret_reg;
     bool nz = false;
-    bool placeholder = false;
     std::string form;  // the macro's suffix: "", "_NZ", "_R", "_R_NZ"
 
     std::string where() const { return file + ":" + std::to_string(line); }
@@ -138,12 +136,11 @@ void parse_file(const std::string& path, std::vector<Routine>& out)
     const std::string src = strip_comments(ss.str());
     size_t pos = 0;
     while ((pos = src.find("QZ_", pos)) != std::string::npos) {
-        const bool placeholder = src.compare(pos, 14, "QZ_PLACEHOLDER") == 0;
-        if (!placeholder && src.compare(pos, 10, "QZ_ROUTINE") != 0) {
+        if (src.compare(pos, 10, "QZ_ROUTINE") != 0) {
             pos += 3;
             continue;
         }
-        const std::string macro = placeholder ? "QZ_PLACEHOLDER" : "QZ_ROUTINE";
+        const std::string macro = "QZ_ROUTINE";
         // Only at the start of a line (after blanks): a declaration.
         size_t ls = src.rfind('\n', pos);
         ls = ls == std::string::npos ? 0 : ls + 1;
@@ -171,7 +168,6 @@ void parse_file(const std::string& path, std::vector<Routine>& out)
         Routine r;
         r.file = path;
         r.line = line;
-        r.placeholder = placeholder;
         r.form = form;
         char* end = nullptr;
         r.address = std::strtoul(args[0].c_str(), &end, 0);
@@ -234,13 +230,25 @@ std::string squeeze(const std::string& s)
     return out;
 }
 
+// A parameter's text without attributes ([[maybe_unused]]): they are the
+// body's business, not the binding's.
+std::string without_attributes(std::string s)
+{
+    for (size_t a; (a = s.find("[[")) != std::string::npos;) {
+        const size_t b = s.find("]]", a);
+        if (b == std::string::npos) break;
+        s.erase(a, b + 2 - a);
+    }
+    return s;
+}
+
 // A routine's binding as its callers compile against it: the form, the
 // parameters and the result.
 std::string binding(const Routine& r)
 {
     std::string b = r.form + "(";
-    for (const Param& p : r.params) b += squeeze(p.text) + ",";
-    return b + ")" + squeeze(r.ret) + " " + r.ret_reg;
+    for (size_t i = 0; i < r.params.size(); ++i) b += (i ? "," : "") + squeeze(without_attributes(r.params[i].text));
+    return b + ")" + squeeze(r.ret) + (r.ret_reg.empty() ? "" : " " + r.ret_reg);
 }
 
 // The binding as written, for messages.
@@ -248,16 +256,39 @@ std::string shown(const Routine& r)
 {
     std::string s;
     for (const Param& p : r.params) s += (s.empty() ? "" : ", ") + p.text;
-    return "QZ_" + std::string(r.placeholder ? "PLACEHOLDER" : "ROUTINE") + r.form + " hc_" + r.name + " (" + s + ")" +
+    return "QZ_ROUTINE" + r.form + " hc_" + r.name + " (" + s + ")" +
            (r.ret_reg.empty() ? "" : " " + trim(r.ret) + " " + r.ret_reg);
 }
 
-// A parameter without its register name, for a body that does not use it.
-std::string unnamed(const Param& p) { return trim(p.text.substr(0, p.text.size() - p.reg.size())); }
+// One row of a bindings table: "$ADDRESS hc_Name BINDING file:line", the
+// binding without blanks but for one between identifier characters.
+struct TableRow {
+    unsigned long address = 0;
+    std::string binding, where;
+};
 
-bool under(const std::string& path, const std::string& dir)
+// By name.
+std::map<std::string, TableRow> read_table(const std::string& path)
 {
-    return !dir.empty() && path.compare(0, dir.size() + 1, dir + "/") == 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) die(path, "cannot read");
+    std::map<std::string, TableRow> rows;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        const std::string where = path + ":" + std::to_string(n);
+        const size_t a = line.find(' '), b = line.find(' ', a + 1), c = line.rfind(' ');
+        if (line.size() < 2 || line[0] != '$' || a == std::string::npos || b == std::string::npos || c <= b ||
+            line.compare(a + 1, 3, "hc_") != 0)
+            die(where, "not a bindings row");
+        TableRow r;
+        r.address = std::strtoul(line.c_str() + 1, nullptr, 16);
+        r.binding = line.substr(b + 1, c - b - 1);
+        r.where = line.substr(c + 1);
+        rows[line.substr(a + 4, b - a - 4)] = r;
+    }
+    return rows;
 }
 
 void write_if_changed(const std::string& path, const std::string& text)
@@ -278,48 +309,39 @@ void write_if_changed(const std::string& path, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... [--game DIR] SOURCE...\n");
+        std::fprintf(stderr, "usage: qzgen OUT_HEADER OUT_SOURCE [--include HEADER]... [--table BINDINGS] SOURCE...\n");
         return 2;
     }
     const std::string out_h = argv[1], out_cpp = argv[2];
     std::vector<std::string> includes, sources;
-    std::string game_dir;
+    std::string table_path;
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--include" && i + 1 < argc)
             includes.push_back(argv[++i]);
-        else if (a == "--game" && i + 1 < argc)
-            game_dir = argv[++i];
+        else if (a == "--table" && i + 1 < argc)
+            table_path = argv[++i];
         else
             sources.push_back(a);
     }
-    while (game_dir.size() > 1 && game_dir.back() == '/') game_dir.pop_back();
-    std::vector<Routine> all;
-    for (const std::string& s : sources) parse_file(s, all);
-    // By address, a definition before a placeholder at the same address.
-    std::stable_sort(all.begin(), all.end(), [](const Routine& a, const Routine& b) {
-        return a.address != b.address ? a.address < b.address : a.placeholder < b.placeholder;
-    });
     std::vector<Routine> rs;
-    for (const Routine& r : all) {
+    for (const std::string& s : sources) parse_file(s, rs);
+    std::stable_sort(rs.begin(), rs.end(), [](const Routine& a, const Routine& b) { return a.address < b.address; });
+    const std::map<std::string, TableRow> table =
+        table_path.empty() ? std::map<std::string, TableRow>() : read_table(table_path);
+    for (size_t i = 0; i < rs.size(); ++i) {
+        const Routine& r = rs[i];
         const std::string where = r.where();
         if (r.address & 1) die(where, r.name + ": odd address $" + hex6(r.address));
         if (r.address >= 0x400000) die(where, r.name + ": address $" + hex6(r.address) + " is not below $400000");
-        if (!rs.empty() && rs.back().address == r.address) {
-            const Routine& d = rs.back();
-            if (d.placeholder || !r.placeholder)
-                die(where, r.name + ": address $" + hex6(r.address) + " already belongs to " + d.name + " (" + d.where() + ")");
-            // A definition at a placeholder's address: it must keep the
-            // binding its callers were compiled against.
-            if (d.name != r.name || binding(d) != binding(r))
-                die(d.where(), shown(d) + " at $" + hex6(d.address) + " differs from the placeholder at " + where +
-                                   ", " + shown(r));
-            if (under(d.file, game_dir) && under(r.file, game_dir))
-                die(where, "the placeholder of hc_" + r.name + " $" + hex6(r.address) + " is stale: the routine is defined at " +
-                               d.where() + "; delete the placeholder");
-            continue;
-        }
-        rs.push_back(r);
+        if (i > 0 && rs[i - 1].address == r.address)
+            die(where, r.name + ": address $" + hex6(r.address) + " already belongs to " + rs[i - 1].name + " (" +
+                           rs[i - 1].where() + ")");
+        const auto t = table.find(r.name);
+        if (t != table.end() && t->second.where != where &&
+            (t->second.address != r.address || t->second.binding != binding(r)))
+            die(where, shown(r) + " at $" + hex6(r.address) + " differs from the game's, " + t->second.binding +
+                           " at $" + hex6(t->second.address) + " (" + t->second.where + ")");
     }
     std::map<std::string, const Routine*> names;
     for (const Routine& r : rs) {
@@ -352,17 +374,8 @@ int main(int argc, char** argv)
 
     std::ostringstream c;
     c << "// Generated by qzgen from the QZ_ROUTINE declarations; do not edit.\n#include \"qz_routines.h\"\n\n";
-    std::ostringstream left;
-    for (const Routine& r : rs) {
-        if (!r.placeholder) continue;
-        std::string plist;
-        for (const Param& p : r.params) plist += (plist.empty() ? "" : ", ") + unnamed(p);
-        const std::string a = hex6(r.address);
-        c << r.ret << " hc_" << r.name << "(" << plist << ")\n{\n    qz::fatal(\"placeholder hc_" << r.name << " ($" << a
-          << "): routine not built yet\");\n}\n";
-        left << "$" << a << " hc_" << r.name << " " << r.where() << "\n";
-    }
-    if (!left.str().empty()) c << "\n";
+    std::ostringstream bindings;
+    for (const Routine& r : rs) bindings << "$" << hex6(r.address) << " hc_" << r.name << " " << binding(r) << " " << r.where() << "\n";
     for (const Routine& r : rs) c << "void qzslot_" << hex6(r.address) << "() { qzr_" << hex6(r.address) << "::slot(); }\n";
     c << "\nextern \"C\" const QzCodeEntry qz_code_table[] = {\n";
     for (const Routine& r : rs) c << "    {0x" << hex6(r.address) << ", 0, &qzslot_" << hex6(r.address) << "},\n";
@@ -372,7 +385,7 @@ int main(int argc, char** argv)
     write_if_changed(out_h, h.str());
     write_if_changed(out_cpp, c.str());
     const size_t slash = out_cpp.rfind('/');
-    write_if_changed((slash == std::string::npos ? std::string() : out_cpp.substr(0, slash + 1)) + "qz_placeholders.txt",
-                     left.str());
+    write_if_changed((slash == std::string::npos ? std::string() : out_cpp.substr(0, slash + 1)) + "qz_bindings.txt",
+                     bindings.str());
     return 0;
 }

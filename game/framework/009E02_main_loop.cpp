@@ -5,10 +5,10 @@
 // scene lists and section lists.
 #include "game/framework/framework.h"
 #include "game/video/video.h"
-#include "host/options.h"
 #include "qz_routines.h"
 #include "runtime/dispatch.h"
 #include "runtime/kestron_platform.h"
+#include "runtime/settings.h"
 
 namespace {
 

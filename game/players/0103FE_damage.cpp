@@ -7,8 +7,8 @@
 #include "game/objects/objects.h"
 #include "game/players/players.h"
 #include "game/sprites/sprites.h"
-#include "host/options.h"
 #include "qz_routines.h"
+#include "runtime/settings.h"
 
 namespace {
 

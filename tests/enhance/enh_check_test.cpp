@@ -12,7 +12,7 @@
 
 #include "enhance/enh_check.h"
 #include "enhance/enh_report.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine.h"
 #include "runtime/export.h"
 #include "tests/support/rom_builder.h"

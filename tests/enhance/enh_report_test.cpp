@@ -10,7 +10,7 @@
 #include "enhance/enh_check.h"
 #include "enhance/enh_report.h"
 #include "enhance/ws_check.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "runtime/export.h"
 
 namespace {

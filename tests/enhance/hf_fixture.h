@@ -16,7 +16,7 @@
 #include "enhance/hf_display.h"
 #include "enhance/present.h"
 #include "enhance/spr_host.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "runtime/arena.h"
 #include "tests/machine/machine_fixture.h"
 #include "tests/support/wide_stage.h"

@@ -9,7 +9,7 @@
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
 #include "enhance/ws_view.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "tests/machine/machine_fixture.h"
 #include "tests/support/wide_stage.h"
 

@@ -9,7 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/sync_log.h"
+#include "host/input/sync_log.h"
+#include "host/run/runner.h"
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
 #include "runtime/export.h"
@@ -46,6 +47,7 @@ protected:
         nm_set_play(0);
         nm_set_render(1);
         g_hint_lines.clear();
+        runner_connect_machine();
     }
     void start(TestGameConfig cfg = TestGameConfig{})
     {
@@ -280,6 +282,32 @@ TEST_F(Frame, UnscriptedRunStopsPastItsWaitLimit)
         "\\[qzorb\\] exported \\{\"native_bytes\": 65536, \"copied_bytes\": 0, \"exports\": 1, .*\\}\n"
         "\\[stepped\\] sync interval after sync 1 took V-int 216001, past the 216000 reference "
         "frames its input has \\(0 of them VPAD\\): stuck; last game function entered \\$000B80\n");
+}
+
+// A model run that nobody connected to the host's logs and input script
+// keeps its defaults: later V-int waits of a sync interval get no pads, the
+// stuck report is its own line, and nothing is called through a null.
+TEST_F(Frame, UnconnectedModelKeepsItsDefaults)
+{
+    nm_set_host({});
+    TestGameConfig cfg;
+    cfg.waits = 3;
+    start(cfg);
+    nm_set_render(0);
+    nm_set_pads(0x00FF, 0x00FF);
+    frames(3);
+    EXPECT_EQ(nm_sync_count(), 3u);
+    EXPECT_EQ(g_machine.pads[0], 0u);
+    EXPECT_EQ(g_machine.pads[1], 0u);
+    cfg.waits = 1 << 30;
+    EXPECT_EXIT(
+        {
+            start(cfg);
+            frames(2);
+        },
+        ::testing::ExitedWithCode(3),
+        "^\\[stepped\\] sync interval after sync 1 took V-int 216001, past the 216000 reference frames its "
+        "input has \\(0 of them VPAD\\): stuck\n$");
 }
 
 TEST_F(Frame, TooManyHardwareReadsWithoutASyncPointStop)

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
-#include "host/runner.h"
-#include "host/sync_log.h"
+#include "host/input/sync_log.h"
+#include "host/run/runner.h"
 #include "machine/machine.h"
 #include "runtime/arena.h"
+#include "runtime/crc32.h"
 #include "runtime/export.h"
 #include "runtime/kestron_platform.h"
 #include "sound/event_queue.h"
@@ -48,6 +48,7 @@ protected:
         g_enh_flags.game_rows = g_enh_flags.hash_centre = 0;
         nm_set_play(0);
         nm_set_render(0);
+        runner_connect_machine();
     }
     void TearDown() override
     {
@@ -226,7 +227,7 @@ void stuck_keeps_rows(const std::string& dir, bool hardware_reads)
             nm_run_frame();  // its row stays pending
             if (hardware_reads)
                 for (;;) nm_bus_read16(0xC00004);
-            nm_stuck("planted");
+            stop_stuck("planted");
         },
         ::testing::ExitedWithCode(3), "\\[stepped\\] ");
     unsetenv("VT_STUCK_CSV");

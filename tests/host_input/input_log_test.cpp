@@ -1,4 +1,4 @@
-#include "host/input_log.h"
+#include "host/input/input_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/config/options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/input_script.h"
+#include "host/input/input_script.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/config/options.h"
 #include "tests/support/ram_fixture.h"
 
 namespace {

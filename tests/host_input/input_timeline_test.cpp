@@ -1,4 +1,4 @@
-#include "host/input_timeline.h"
+#include "host/input/input_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/input_log.h"
-#include "host/input_script.h"
-#include "host/options.h"
+#include "host/config/options.h"
+#include "host/input/input_log.h"
+#include "host/input/input_script.h"
 
 namespace {
 

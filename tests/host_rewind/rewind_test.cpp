@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/options.h"
-#include "host/rewind.h"
+#include "host/config/options.h"
+#include "host/rewind/rewind.h"
 #include "machine/state.h"
 
 namespace {

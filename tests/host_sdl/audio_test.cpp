@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_sdl_internal.h"
+#include "host/sdl/host_sdl_internal.h"
 
 namespace {
 

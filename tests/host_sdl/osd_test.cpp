@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_sdl_internal.h"
-#include "host/osd_font.h"
+#include "host/sdl/host_sdl_internal.h"
+#include "host/sdl/osd_font.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/controls.h"
-#include "host/host_sdl.h"
-#include "host/options.h"
+#include "host/config/controls.h"
+#include "host/config/options.h"
+#include "host/sdl/host_sdl.h"
 #include "tests/host_sdl/shot_check.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/host_sdl_internal.h"
+#include "host/sdl/host_sdl_internal.h"
 
 namespace {
 

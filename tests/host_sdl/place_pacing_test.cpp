@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/host_sdl_internal.h"
+#include "host/sdl/host_sdl_internal.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/host_sdl_internal.h"
-#include "host/options.h"
+#include "host/config/options.h"
+#include "host/sdl/host_sdl_internal.h"
 #include "tests/host_sdl/shot_check.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/host_sdl_internal.h"
+#include "host/sdl/host_sdl_internal.h"
 #include "tests/host_sdl/shot_check.h"
 #include "tests/support/xvfb.h"
 

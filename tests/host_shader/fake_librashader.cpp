@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/shader_libra.h"
+#include "host/shader/shader_libra.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_sdl_internal.h"
-#include "host/input_log.h"
-#include "host/options.h"
-#include "host/shader.h"
+#include "host/config/options.h"
+#include "host/input/input_log.h"
+#include "host/sdl/host_sdl_internal.h"
+#include "host/shader/shader.h"
 #include "tests/support/xvfb.h"
 
 extern char** environ;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/rom.h"
-#include "host/sha1.h"
+#include "host/run/rom.h"
+#include "host/run/sha1.h"
 #include "runtime/game_mem.h"
 #include "tests/support/test_game.h"
 

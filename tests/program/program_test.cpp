@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "host/runner.h"
-#include "tests/host_options/synthetic_rom.h"
+#include "host/run/runner.h"
+#include "tests/host_run/synthetic_rom.h"
+#include "tests/host_sdl/shot_check.h"
 #include "tests/program/program_fixture.h"
 #include "tests/program/program_rom.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/spawn_output.h"
 #include "tests/support/xvfb.h"
-#include "tests/host_sdl/shot_check.h"
 
 extern char** environ;
 

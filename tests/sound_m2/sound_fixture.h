@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine_internal.h"
 #include "runtime/kestron_platform.h"
 #include "sound/sound2.h"

@@ -4,11 +4,11 @@
 // video chip's memories; V-int waits with pads per wait; code stubs in work
 // RAM; and the death-test line.
 //
-// A test program of game units (vt_add_game_test) stands in for a ROM
-// routine by defining QZ_ROUTINE at its address with its binding; a
-// placeholder there gives way to it. Work-RAM code is stood in with
-// ram_stub. The data a routine reads is planted with RomBuilder (see
-// rom_plants.h) and Ram.
+// A test program of game units (vt_add_game_test) stands in for a game
+// routine of a unit it does not list by defining QZ_ROUTINE with the
+// routine's address, name and binding (the generator refuses any other).
+// Work-RAM code is stood in with ram_stub. The data a routine reads is
+// planted with RomBuilder (see rom_plants.h) and Ram.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "enhance/spr_host.h"
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "machine/machine.h"
 #include "runtime/arena.h"
 #include "tests/vdp/vdp_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/framework/framework.h"
-#include "host/options.h"
+#include "host/config/options.h"
 #include "qz_routines.h"
 #include "runtime/flow.h"
 #include "tests/support/game_kit.h"

@@ -26,7 +26,7 @@ std::vector<std::uint32_t> g_marks;  // A5 at each mark call
 }  // namespace
 
 int g_go_signs;
-QZ_ROUTINE(0x0093D2, HUD_ShowGoSignCb, (u32* d0))
+QZ_ROUTINE_NZ(0x0093D2, HUD_ShowGoSignCb, (u32* d0))
 {
     ++g_go_signs;
     *d0 = 0;

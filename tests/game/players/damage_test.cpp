@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/options.h"
+#include "host/config/options.h"
 #include "qz_routines.h"
 #include "tests/game/players/player_stand_ins.h"
 #include "tests/support/game_kit.h"

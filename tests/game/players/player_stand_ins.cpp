@@ -111,7 +111,7 @@ QZ_ROUTINE_R(0x011140, HUD_PlayerOut, (u32 a0), u32, a1)
 
 namespace {
 
-// Placeholders' stand-ins keep their bindings' exact text.
+// Stand-ins keep their routines' bindings as the game writes them.
 template <class... T>
 void unused(T...)
 {

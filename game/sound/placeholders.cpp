@@ -1,2 +1,0 @@
-// Sound routines called by the game that are not written yet.
-#include "qz_routines.h"

@@ -1,2 +1,0 @@
-// Sprite and hit-box routines called by the game that are not written yet.
-#include "qz_routines.h"

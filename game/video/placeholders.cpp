@@ -1,3 +1,0 @@
-// Video routines called by the game that are not written yet.
-#include "qz_routines.h"
-

@@ -1,3 +1,0 @@
-#include "host/runner.h"
-
-int main(int argc, char** argv) { return runner_main(argc, argv); }

@@ -1,4 +1,0 @@
-// A build configured without a cartridge digest.
-#include "host/rom.h"
-
-const char* rom_expected_sha1() { return ""; }
