@@ -1,12 +1,15 @@
 // Whole frames of the test game: the Z80 frame, the V-interrupt, 225 line
-// steps with H-ints every fourth line, the sync point and the image export,
-// headless (no picture) and rendered. "fps" is frames run per second.
+// steps with H-ints every fourth line, the sync point with the program's sync
+// work (the machine image's export and the gameplay test, as the program
+// connects them with runner_connect_machine), headless (no picture) and
+// rendered. "fps" is frames run per second.
 //
 // BM_FrameEverythingOn: a console frame with every option on, on the wide
 // view's street fixture (the test game cannot put the wide view in play):
 // the sound frame of the own chips with the reference path beside them,
 // mixed and sent through the resampler (one frame's 801 device frames at
-// 48,000 Hz pulled); the 16:9 wide gameplay frame with 80 chip sprites,
+// 48,000 Hz pulled); the game's side, ending at the sync point with the
+// program's sync work; the 16:9 wide gameplay frame with 80 chip sprites,
 // 256 margin pieces and the street replica, no sprite limits, captured for
 // the high frame rate, rendered into the framebuffer and checked; then the
 // in-between pictures of one console frame at 144 Hz, with plane A's
@@ -25,6 +28,7 @@
 #include "enhance/widescreen.h"
 #include "enhance/ws_draw.h"
 #include "host/config/options.h"
+#include "host/run/runner.h"
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
 #include "sound/audio.h"
@@ -43,6 +47,7 @@ void run_frames(benchmark::State& state, int render)
     vt::test::TestGameConfig cfg;
     cfg.r10 = 3;
     vt::test::install_test_game(cfg);
+    runner_connect_machine();
     nm_power_on();
     nm_set_play(0);
     nm_set_render(render);
@@ -51,6 +56,7 @@ void run_frames(benchmark::State& state, int render)
         audio_event_queue_reset();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    nm_set_host({});
 }
 
 void BM_FrameHeadless(benchmark::State& state) { run_frames(state, 0); }
@@ -136,6 +142,7 @@ void BM_FrameEverythingOn(benchmark::State& state)
     g_opt.fm_filter = 0;
     g_opt.unlimited_sprites = 1;
     g_opt.high_fps = 144;
+    runner_connect_machine();
     nm_power_on();
     vt::test::z80_upload(own_driver());
     audio_mixer_init();
@@ -169,8 +176,12 @@ void BM_FrameEverythingOn(benchmark::State& state)
         rab_push(&bridge, mixed, pc);
         rab_pull(&bridge, out, 801);
         audio_event_queue_reset();
-        // Picture: the wide frame, then its in-between pictures.
+        // The game's side, then its sync point: this frame runs no game
+        // fiber, so the sync point's work is called as the model calls it.
         scroll(int(frame));
+        g_platform.sync_count += 1;
+        g_nm_host.on_sync(g_platform.sync_count, frame);
+        // Picture: the wide frame, then its in-between pictures.
         wide_frame();
         int stride = 0, w = 0, h = 0;
         nm_framebuffer(&stride, &w, &h);
@@ -200,6 +211,7 @@ void BM_FrameEverythingOn(benchmark::State& state)
     g_opt.high_fps = 0;
     g_opt.unlimited_sprites = 0;
     kvdp_set_unlimited_sprites(0);
+    nm_set_host({});
 }
 BENCHMARK(BM_FrameEverythingOn)->Unit(benchmark::kMicrosecond);
 
