@@ -154,15 +154,27 @@ void draw_line(void*, KVDP* vdp, KVDPSpriteLayer* layer)
             const int palette = (p.attributes >> 13) & 3;
             const bool skip_14_15 = shadow && palette == 3;
             const std::uint8_t high = (p.attributes & 0x8000) ? 1 : 0;
-            for (int j = 0; j < 8 * w; ++j) {
+            const int pw = 8 * w;
+            const int j0 = std::max(0, -lx), j1 = std::min(pw, layer->width - lx);
+            if (j0 >= j1) continue;
+            // The piece's row as shown, left to right (the flip applied).
+            std::uint8_t shown[32];
+            const bool flip = p.attributes & 0x800;
+            for (int t = 0; t < w; ++t) {
+                std::uint8_t bytes[4];
+                for (unsigned k = 0; k < 4; ++k)
+                    bytes[k] = piece_byte(p, unsigned(t * h + (sr >> 3)), unsigned(sr & 7) * 4 + k, vdp->vram);
+                for (int q = 0; q < 8; ++q) {
+                    const int sc = 8 * t + q;
+                    const std::uint8_t b = bytes[q >> 1];
+                    shown[flip ? pw - 1 - sc : sc] = std::uint8_t((q & 1) ? b & 15 : b >> 4);
+                }
+            }
+            for (int j = j0; j < j1; ++j) {
                 const int px = lx + j;
-                if (px < 0 || px >= layer->width) continue;
                 if (px >= own_l && px < own_r) continue;
                 if (layer->op[px]) continue;
-                const int sc = (p.attributes & 0x800) ? 8 * w - 1 - j : j;
-                const unsigned tile = unsigned((sc >> 3) * h + (sr >> 3));
-                const std::uint8_t b = piece_byte(p, tile, unsigned(sr & 7) * 4 + unsigned(sc & 7) / 2, vdp->vram);
-                const int index = (sc & 1) ? b & 15 : b >> 4;
+                const int index = shown[j];
                 if (index == 0 || (skip_14_15 && index >= 14)) continue;
                 layer->idx[px] = std::uint8_t(palette * 16 + index);
                 layer->op[px] = 1;
