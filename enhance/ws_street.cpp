@@ -214,8 +214,9 @@ std::uint16_t bword_at(const std::uint8_t* vram, std::uint32_t base_b, int side,
 }
 
 // A plane's pixels of game x from x0 up to x1 into out, one byte each:
-// priority << 6 | palette << 4 | colour. Game x shows plane x (x + d) & $3FF
-// on the cell row py of the name-table word word(column).
+// priority << 6 | palette << 4 | colour; out has room for 8 bytes past x1.
+// Game x shows plane x (x + d) & $3FF on the cell row py of the name-table
+// word word(column).
 template <class Word>
 void plane_pixels(const std::uint8_t* vram, int x0, int x1, int d, int py, Word word, std::uint8_t* out)
 {
@@ -225,16 +226,18 @@ void plane_pixels(const std::uint8_t* vram, int x0, int x1, int d, int py, Word 
         const int y = (w & 0x1000) ? 7 - py : py;
         // At most $7FF x 32 + 28 + 3 = $FFFF: inside video memory.
         const std::uint8_t* row = vram + unsigned(w & 0x7FF) * 32 + unsigned(y) * 4;
-        const std::uint8_t top = std::uint8_t((w >> 15) << 6 | ((w >> 13) & 3) << 4);
-        std::uint8_t cell[8];
-        for (int px = 0; px < 8; ++px) {
-            const int sx = (w & 0x800) ? 7 - px : px;
-            const std::uint8_t b = row[sx >> 1];
-            cell[px] = std::uint8_t(top | ((sx & 1) ? b & 15 : b >> 4));
+        const std::uint64_t top = std::uint64_t((w >> 15) << 6 | ((w >> 13) & 3) << 4) * 0x0101010101010101ull;
+        // The row's eight colours, the first shown in the low byte.
+        std::uint64_t cell = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint64_t b = row[i];
+            cell |= ((b >> 4) | (b & 15) << 8) << (16 * i);
         }
-        const int n = std::min(8 - k, x1 - x);
-        std::memcpy(out + (x - x0), cell + k, std::size_t(n));
-        x += n;
+        if (w & 0x800) cell = __builtin_bswap64(cell);
+        cell = (cell | top) >> (8 * k);
+        // Eight bytes stored whatever the run's length: out has room past x1.
+        std::memcpy(out + (x - x0), &cell, 8);
+        x += std::min(8 - k, x1 - x);
     }
 }
 
@@ -260,7 +263,7 @@ void street_row(const std::uint8_t* vram, int hA, int hB, int line, int nudge, i
     const std::uint32_t row_a = std::uint32_t(p.base_a) + 256u * unsigned((yA >> 3) & 31);
     const std::uint32_t row_o = base_b + 256u * unsigned((yB >> 3) & 31);
     const int row_b = (yB & 0xFF) >> 3;
-    std::uint8_t a[512], b[512], o[512];
+    std::uint8_t a[512 + 8], b[512 + 8], o[512 + 8];
     for (int s0 = x0; s0 < x1; s0 += 512) {
         const int s1 = std::min(x1, s0 + 512);
         StreetPixel* q = out + (s0 - x0);
@@ -293,24 +296,18 @@ void street_row(const std::uint8_t* vram, int hA, int hB, int line, int nudge, i
             for (int x = r.from; x < r.to; ++x) q[x - s0].side = r.side;
         }
         const std::uint8_t backdrop = std::uint8_t(g_machine.vdp.regs[7] & 0x3F);
+        // Plane A over the replica's plane B unless B alone is high, the
+        // backdrop where both are clear.
         for (int i = 0; i < s1 - s0; ++i) {
-            const int pa = a[i], pb = b[i], po = o[i];
+            const unsigned pa = a[i], pb = b[i], po = o[i];
+            const unsigned a_op = (pa & 15) != 0, b_op = (pb & 15) != 0, a_hi = pa >> 6, b_hi = pb >> 6;
+            const unsigned take_b = b_op & ((a_op ^ 1) | (b_hi & (a_hi ^ 1)));
             StreetPixel& e = q[i];
+            e.colour = std::uint8_t(take_b ? pb & 63 : a_op ? pa & 63 : backdrop);
+            e.priority = std::uint8_t(take_b ? b_hi : a_op & a_hi);
             e.own_colour = std::uint8_t(po & 63);
             e.own_opaque = (po & 15) != 0;
             e.own_priority = std::uint8_t(po >> 6);
-            if ((pa & 15) != 0 && (pa & 64)) {
-                e.colour = std::uint8_t(pa & 63), e.priority = 1;
-            } else if ((pa & 15) != 0) {
-                if ((pb & 15) != 0 && (pb & 64))
-                    e.colour = std::uint8_t(pb & 63), e.priority = 1;
-                else
-                    e.colour = std::uint8_t(pa & 63), e.priority = 0;
-            } else if ((pb & 15) != 0) {
-                e.colour = std::uint8_t(pb & 63), e.priority = std::uint8_t(pb >> 6);
-            } else {
-                e.colour = backdrop, e.priority = 0;
-            }
         }
     }
 }
@@ -345,14 +342,12 @@ void ws_street_line(const std::uint8_t* vram, KVDPSpriteLayer* layer)
             if (layer->op[i]) continue;
             const StreetPixel& px = row[i - span[0]];
             if (px.side == 0) continue;
-            int colour = px.colour, priority = px.priority;
-            if (priority == 0 && px.own_opaque && px.own_priority) {
-                priority = 1;
-                if (s_st.shadow) colour += 64;
-            }
-            layer->idx[i] = std::uint8_t(colour);
+            // A low replica pixel over the game's own high plane B pixel
+            // takes its priority (and the shadow, in that mode).
+            const int raised = (px.priority == 0) & (px.own_opaque != 0) & (px.own_priority != 0);
+            layer->idx[i] = std::uint8_t(px.colour + (s_st.shadow ? 64 * raised : 0));
             layer->op[i] = 1;
-            layer->hi[i] = std::uint8_t(priority);
+            layer->hi[i] = std::uint8_t(px.priority | raised);
             s_st_painted += 1;
         }
     }
