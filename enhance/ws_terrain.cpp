@@ -4,6 +4,7 @@
 // shown where the level's content would fill the canvas.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "enhance/enh_report.h"
 #include "enhance/spr_host.h"
@@ -199,6 +200,10 @@ void check_plane(const Layer& L, int plane, int margin, int shift, int bar_left,
     }
     const int xs = shift - margin + bar_left, xe = shift + margin + 320 - bar_right;
     const bool all = s_check_all.is_one();
+    // Each column's vertical scroll, the same on every line.
+    static std::vector<int> vscroll;
+    vscroll.assign(std::size_t(std::max(xe - xs, 0)), 0);
+    for (int x = xs; x < xe; ++x) vscroll[std::size_t(x - xs)] = vscroll_at(p, plane, x);
     std::uint64_t agreeing = 0, apart = 0;
     for (int line = 0; line < 224; ++line) {
         const int h = hscroll_word(p, plane, line);
@@ -207,7 +212,7 @@ void check_plane(const Layer& L, int plane, int margin, int shift, int bar_left,
         for (int x = xs; x < xe; ++x) {
             if (x == 0 && !all) x = 320;
             if (x >= xe) break;
-            const int v = vscroll_at(p, plane, x);
+            const int v = vscroll[std::size_t(x - xs)];
             s_seen[((line + v) & (H - 1)) >> 3][((x - h) & (W - 1)) >> 3] |= mark;
         }
     }
