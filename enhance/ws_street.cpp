@@ -331,9 +331,16 @@ void ws_street_line(const std::uint8_t* vram, KVDPSpriteLayer* layer)
     const int hA = vram16(vram, entry) & 0x3FF, hB = vram16(vram, entry + 2) & 0x3FF;
     const long plant = s_plant_street.decimal();
     const int nudge = plant >= 2 ? int(std::min(plant, 4096L)) : 0;
-    // The margins: the canvas outside the game's own 320 pixels.
+    // The margins (the canvas outside the game's own 320 pixels) where they
+    // fold into the facade's neighbouring periods: canvas x below the left
+    // limit's and from the right limit's on.
     const int x0 = layer->origin - g_ws_view.shift;
-    const int spans[2][2] = {{0, std::min(x0, width)}, {std::max(x0 + 320, 0), width}};
+    const int n = fold_scroll(hB) - layer->origin;
+    const int left = s_st.left_limit[line] - n, right = std::max(s_st.left_limit[line], s_st.right_limit[line]) - n;
+    const int spans[4][2] = {{0, std::min({x0, width, left})},
+                             {std::max(0, right), std::min(x0, width)},
+                             {std::max(x0 + 320, 0), std::min(width, left)},
+                             {std::max({x0 + 320, 0, right}), width}};
     StreetPixel row[512];
     for (const auto& span : spans) {
         if (span[1] <= span[0]) continue;

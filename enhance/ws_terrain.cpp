@@ -158,27 +158,38 @@ void street_pixels()
             // Only the canvas columns 0..511 inside the framebuffer's width.
             const int x0 = std::max(span[0], -view.x0), x1 = std::min({span[1], 512 - view.x0, width - view.x0});
             if (x1 <= x0) continue;
-            street_row(vram, hA, hB, line, 0, x0, x1, pixels);
-            for (int x = x0; x < x1; ++x) {
-                const int cx = view.x0 + x;
-                if (s_st_sprite[line][cx] || (shadow && s_st_op[line][cx])) {
+            const std::uint8_t* sprite = s_st_sprite[line];
+            const std::uint8_t* op = s_st_op[line];
+            auto under_sprite = [&](int x) { return sprite[view.x0 + x] || (shadow && op[view.x0 + x]); };
+            // Runs of pixels no sprite covers, each checked against the
+            // replica's row.
+            for (int x = x0; x < x1;) {
+                if (under_sprite(x)) {
                     st.sprite_pixels += 1;
+                    ++x;
                     continue;
                 }
-                const StreetPixel& px = pixels[x - x0];
-                const int index = px.colour + (shadow && px.priority == 0 ? 64 : 0);
-                st.pixels += 1;
-                g_enh.ws.terrain_checks += 1;
-                if (px.side != 0) st.folded += 1;
-                const std::uint32_t expected = palette[index & 0xFF];
-                if (row[cx] == expected) continue;
-                st.errors += 1;
-                g_enh.ws.terrain_errors += 1;
-                note_error(s_first_street, "x %d line %d: %08X, the street's %08X (CRAM %d%s)", x, line,
-                           unsigned(row[cx]), unsigned(expected), int(px.colour),
-                           px.side < 0 ? ", folded left" : px.side > 0 ? ", folded right" : "");
-                note_error(s_first_terrain, "street x %d line %d: %08X, the model's %08X", x, line, unsigned(row[cx]),
-                           unsigned(expected));
+                const int from = x;
+                int end = x + 1;
+                while (end < x1 && !under_sprite(end)) ++end;
+                street_row(vram, hA, hB, line, 0, from, end, pixels);
+                for (; x < end; ++x) {
+                    const int cx = view.x0 + x;
+                    const StreetPixel& px = pixels[x - from];
+                    const int index = px.colour + (shadow && px.priority == 0 ? 64 : 0);
+                    st.pixels += 1;
+                    g_enh.ws.terrain_checks += 1;
+                    if (px.side != 0) st.folded += 1;
+                    const std::uint32_t expected = palette[index & 0xFF];
+                    if (row[cx] == expected) continue;
+                    st.errors += 1;
+                    g_enh.ws.terrain_errors += 1;
+                    note_error(s_first_street, "x %d line %d: %08X, the street's %08X (CRAM %d%s)", x, line,
+                               unsigned(row[cx]), unsigned(expected), int(px.colour),
+                               px.side < 0 ? ", folded left" : px.side > 0 ? ", folded right" : "");
+                    note_error(s_first_terrain, "street x %d line %d: %08X, the model's %08X", x, line,
+                               unsigned(row[cx]), unsigned(expected));
+                }
             }
         }
     }
