@@ -59,3 +59,20 @@ inline std::unique_ptr<KVDP> dense_frame() {
     }
     return v;
 }
+
+// A light frame: one plane of varied tiles under full-screen scroll (plane A
+// all transparent), eight sprites, no shadow/highlight, no window.
+inline std::unique_ptr<KVDP> light_frame() {
+    auto v = dense_frame();
+    KVDP* p = v.get();
+    p->regs[11] = 0x00; // full-screen scroll
+    p->regs[12] = 0x01; // H40
+    p->regs[17] = 0x00;
+    p->regs[18] = 0x00; // no window
+    // Tile 511 transparent; plane A shows only it.
+    for (int i = 0; i < 32; ++i) p->vram[511 * 32 + i] = 0;
+    for (int i = 0; i < 64 * 32; ++i) kvdp_store_vram_word(p, 0xC000 + 2 * i, 511);
+    // The sprite list ends after eight entries.
+    kvdp_store_vram_word(p, 0xF800 + 8 * 7 + 2, static_cast<std::uint16_t>(0x0500));
+    return v;
+}

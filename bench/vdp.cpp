@@ -1,11 +1,15 @@
 // Scanline renderer throughput on a dense synthetic frame: both planes
 // full of varied tiles with per-line horizontal and per-column vertical
-// scroll, a window strip, 80 sprites of mixed sizes, shadow/highlight on.
+// scroll, a window strip, 80 sprites of mixed sizes, shadow/highlight on;
+// and on a light one (one plane, eight sprites). The reference renderer
+// runs the same frames beside it, so the speed-up is read from one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "bench/dense_frame.h"
+#include "tests/support/kvdp_reference.h"
 
 namespace {
 
@@ -27,13 +31,16 @@ void BM_RenderLine(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLine)->Arg(0)->Arg(40);
 
-void BM_RenderFrame(benchmark::State& state) {
-    auto v = dense_frame();
+using RenderFn = int (*)(KVDP*, int, std::uint8_t*);
+
+// Whole 224-line frames; range(0) the extra columns a side (40: the
+// 400-pixel canvas).
+void render_frames(benchmark::State& state, std::unique_ptr<KVDP> v, RenderFn render) {
     kvdp_set_ws_extra(static_cast<int>(state.range(0)));
     kvdp_set_ws_canvas(state.range(0) ? 400 : 0);
     std::uint8_t out[512];
     for (auto _ : state) {
-        for (int r = 0; r < 224; ++r) benchmark::DoNotOptimize(kvdp_render_scanline(v.get(), r, out));
+        for (int r = 0; r < 224; ++r) benchmark::DoNotOptimize(render(v.get(), r, out));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -41,6 +48,21 @@ void BM_RenderFrame(benchmark::State& state) {
     kvdp_set_ws_extra(0);
     kvdp_set_ws_canvas(0);
 }
+
+void BM_RenderFrame(benchmark::State& state) { render_frames(state, dense_frame(), kvdp_render_scanline); }
 BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(40);
+
+void BM_RenderFrameReference(benchmark::State& state) {
+    render_frames(state, dense_frame(), kvdp_reference_render_scanline);
+}
+BENCHMARK(BM_RenderFrameReference)->Arg(0)->Arg(40);
+
+void BM_RenderFrameLight(benchmark::State& state) { render_frames(state, light_frame(), kvdp_render_scanline); }
+BENCHMARK(BM_RenderFrameLight)->Arg(0)->Arg(40);
+
+void BM_RenderFrameLightReference(benchmark::State& state) {
+    render_frames(state, light_frame(), kvdp_reference_render_scanline);
+}
+BENCHMARK(BM_RenderFrameLightReference)->Arg(0)->Arg(40);
 
 } // namespace

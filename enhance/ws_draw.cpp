@@ -45,6 +45,42 @@ struct Counters {
 
 State s;
 Counters c;
+
+// The current pieces by line, for lines 0..255: the pieces that cover each
+// line, in their order (rebuilt when the current pieces change).
+constexpr int k_indexed_lines = 256;
+struct ByLine {
+    bool stale = true;
+    std::uint16_t start[k_indexed_lines + 1];
+    std::uint8_t piece[k_pieces_max * 32];
+};
+ByLine s_by_line;
+
+void index_lines()
+{
+    ByLine& b = s_by_line;
+    b.stale = false;
+    const int count = int(std::min<std::uint32_t>(s.ncurrent, k_pieces_max));
+    auto rows = [](const WsMarginPiece& p, int* from, int* to) {
+        *from = std::max<int>(p.y, 0);
+        *to = std::min<int>(p.y + 8 * ((p.size & 3) + 1), k_indexed_lines);
+    };
+    std::uint16_t n[k_indexed_lines + 1] = {};
+    for (int i = 0; i < count; ++i) {
+        int from = 0, to = 0;
+        rows(s.current[i], &from, &to);
+        for (int line = from; line < to; ++line) n[line + 1] += 1;
+    }
+    b.start[0] = 0;
+    for (int line = 0; line < k_indexed_lines; ++line) b.start[line + 1] = std::uint16_t(b.start[line] + n[line + 1]);
+    std::uint16_t at[k_indexed_lines];
+    std::memcpy(at, b.start, sizeof at);
+    for (int i = 0; i < count; ++i) {
+        int from = 0, to = 0;
+        rows(s.current[i], &from, &to);
+        for (int line = from; line < to; ++line) b.piece[at[line]++] = std::uint8_t(i);
+    }
+}
 std::uint64_t s_frame_pixels = 0;
 
 ws::EnvSwitch s_off("VQ_WS_DRAW_OFF");
@@ -139,30 +175,40 @@ void draw_line(void*, KVDP* vdp, KVDPSpriteLayer* layer)
         const int own_l = plant ? 0 : x0, own_r = plant ? 0 : x0 + 320;
         const bool shadow = regs[12] & 0x08;
         const int line = layer->line;
-        const int count = int(std::min<std::uint32_t>(s.ncurrent, k_pieces_max));
-        for (int i = 0; i < count; ++i) {
-            const WsMarginPiece& p = s.current[i];
+        auto draw_piece = [&](const WsMarginPiece& p) {
             const int w = ((p.size >> 2) & 3) + 1, h = (p.size & 3) + 1;
             const int row = line - p.y;
-            if (row < 0 || row >= 8 * h) continue;
+            if (row < 0 || row >= 8 * h) return;
             int lx = layer->origin + p.x - shift;
             if (plant) lx += p.x < 160 ? 48 : -48;
             const int rx = lx + 8 * w;
-            if (lx >= layer->width) continue;
-            if (!(rx > x0 + 320 || (lx < x0 && rx > 0))) continue;
+            if (lx >= layer->width) return;
+            if (!(rx > x0 + 320 || (lx < x0 && rx > 0))) return;
             const int sr = (p.attributes & 0x1000) ? 8 * h - 1 - row : row;
             const int palette = (p.attributes >> 13) & 3;
             const bool skip_14_15 = shadow && palette == 3;
             const std::uint8_t high = (p.attributes & 0x8000) ? 1 : 0;
-            for (int j = 0; j < 8 * w; ++j) {
+            const int pw = 8 * w;
+            const int j0 = std::max(0, -lx), j1 = std::min(pw, layer->width - lx);
+            if (j0 >= j1) return;
+            // The piece's row as shown, left to right (the flip applied).
+            std::uint8_t shown[32];
+            const bool flip = p.attributes & 0x800;
+            for (int t = 0; t < w; ++t) {
+                std::uint8_t bytes[4];
+                for (unsigned k = 0; k < 4; ++k)
+                    bytes[k] = piece_byte(p, unsigned(t * h + (sr >> 3)), unsigned(sr & 7) * 4 + k, vdp->vram);
+                for (int q = 0; q < 8; ++q) {
+                    const int sc = 8 * t + q;
+                    const std::uint8_t b = bytes[q >> 1];
+                    shown[flip ? pw - 1 - sc : sc] = std::uint8_t((q & 1) ? b & 15 : b >> 4);
+                }
+            }
+            for (int j = j0; j < j1; ++j) {
                 const int px = lx + j;
-                if (px < 0 || px >= layer->width) continue;
                 if (px >= own_l && px < own_r) continue;
                 if (layer->op[px]) continue;
-                const int sc = (p.attributes & 0x800) ? 8 * w - 1 - j : j;
-                const unsigned tile = unsigned((sc >> 3) * h + (sr >> 3));
-                const std::uint8_t b = piece_byte(p, tile, unsigned(sr & 7) * 4 + unsigned(sc & 7) / 2, vdp->vram);
-                const int index = (sc & 1) ? b & 15 : b >> 4;
+                const int index = shown[j];
                 if (index == 0 || (skip_14_15 && index >= 14)) continue;
                 layer->idx[px] = std::uint8_t(palette * 16 + index);
                 layer->op[px] = 1;
@@ -170,6 +216,14 @@ void draw_line(void*, KVDP* vdp, KVDPSpriteLayer* layer)
                 s_frame_pixels += 1;
                 c.pixels += 1;
             }
+        };
+        if (line >= 0 && line < k_indexed_lines) {
+            if (s_by_line.stale) index_lines();
+            for (int k = s_by_line.start[line]; k < s_by_line.start[line + 1]; ++k)
+                draw_piece(s.current[s_by_line.piece[k]]);
+        } else {
+            const int count = int(std::min<std::uint32_t>(s.ncurrent, k_pieces_max));
+            for (int i = 0; i < count; ++i) draw_piece(s.current[i]);
         }
     }
     ws_street_line(vdp->vram, layer);
@@ -194,6 +248,7 @@ void draw_log_forget()
 void ws_draw_power_on()
 {
     std::memset(&s, 0, sizeof s);
+    s_by_line.stale = true;
     s_frame_pixels = 0;
     if (g_opt.widescreen)
         kvdp_set_host_sprites(draw_line, nullptr);
@@ -217,6 +272,7 @@ int ws_draw_load(const std::uint8_t* buffer)
     s.nqueued = std::min<std::uint32_t>(s.nqueued, k_pieces_max);
     s.walk_end = std::min(s.walk_end, s.nqueued);
     s.ncurrent = std::min<std::uint32_t>(s.ncurrent, k_pieces_max);
+    s_by_line.stale = true;
     return 1;
 }
 
@@ -315,6 +371,7 @@ void ws_draw_sent()
     ENH_HOOK(ws_draw_sent());
     std::memcpy(s.current, s.queued, sizeof(WsMarginPiece) * s.nqueued);
     s.ncurrent = s.nqueued;
+    s_by_line.stale = true;
     std::memcpy(s.shown, s.tagged, sizeof s.shown);
     s.nqueued = 0;
     s.walk_end = 0;
@@ -324,6 +381,7 @@ void ws_draw_cleared()
 {
     ENH_HOOK(ws_draw_cleared());
     s.ncurrent = 0;
+    s_by_line.stale = true;
     s.nqueued = 0;
     s.walk_end = 0;
     std::memset(s.shown, 0, sizeof s.shown);

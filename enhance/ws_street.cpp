@@ -32,15 +32,6 @@ std::uint16_t vram16(const std::uint8_t* vram, std::uint32_t a)
     return std::uint16_t(vram[a & 0xFFFF] << 8 | vram[(a + 1) & 0xFFFF]);
 }
 
-// The 4-bit colour of pixel (px, py) of a name-table word's cell.
-int cell_pixel(const std::uint8_t* vram, std::uint16_t word, int px, int py)
-{
-    if (word & 0x800) px = 7 - px;
-    if (word & 0x1000) py = 7 - py;
-    const std::uint8_t b = vram[(unsigned(word & 0x7FF) * 32 + unsigned(py) * 4 + unsigned(px) / 2) & 0xFFFF];
-    return (px & 1) ? b & 15 : b >> 4;
-}
-
 }  // namespace
 
 std::int16_t divs(std::int32_t value, std::int32_t divisor)
@@ -178,31 +169,42 @@ void street_off()
 
 bool street_active() { return s_st.active != 0; }
 
-std::uint16_t street_bword(const std::uint8_t* vram, std::uint32_t base_b, int h, int v, int x, int line,
-                           int* side, int* px, int* py, int nudge)
+namespace {
+
+// The facade fold of game x on a line for plane B's scroll n (the low ten
+// bits of -h, past 767 taken as negative): the side of the facade period it
+// falls in and its plane x.
+int fold(int n, int x, int line, int nudge, int* side)
 {
-    int n = (-h) & 0x3FF;
-    if (n >= 768) n -= 1024;
     const int f = x + n;
-    int plane_x = f;
     *side = 0;
-    if (line >= 0 && line < 224) {
-        if (f < s_st.left_limit[line]) {
-            *side = -1;
-            plane_x = f + nudge + std::int16_t(s_st.left_offset[line]);
-        } else if (f >= s_st.right_limit[line]) {
-            *side = 1;
-            plane_x = f + std::int16_t(s_st.right_offset[line]) - nudge;
-        }
+    if (line < 0 || line >= 224) return f;
+    if (f < s_st.left_limit[line]) {
+        *side = -1;
+        return f + nudge + std::int16_t(s_st.left_offset[line]);
     }
-    *px = plane_x & 0x3FF;
-    *py = (v + line) & 0xFF;
-    const int row = *py >> 3, col = *px >> 3;
-    if (*side != 0) {
+    if (f >= s_st.right_limit[line]) {
+        *side = 1;
+        return f + std::int16_t(s_st.right_offset[line]) - nudge;
+    }
+    return f;
+}
+
+int fold_scroll(int h)
+{
+    const int n = (-h) & 0x3FF;
+    return n >= 768 ? n - 1024 : n;
+}
+
+// The plane B name-table word the replica shows at cell (row, col) on a side
+// of the facade period: a sign panel's picture word, else the plane's own.
+std::uint16_t bword_at(const std::uint8_t* vram, std::uint32_t base_b, int side, int row, int col)
+{
+    if (side != 0) {
         for (int w = 0; w < 4; ++w) {
             const int r = row - s_st.panel_row[w], c = col - s_st.panel_col[w];
             if (r < 0 || r > 6 || c < 0 || c > 11) continue;
-            const std::uint8_t state = *side < 0 ? s_st.state_left[w] : s_st.state_right[w];
+            const std::uint8_t state = side < 0 ? s_st.state_left[w] : s_st.state_right[w];
             const std::uint32_t art = s_st.panel_art[w][(state & 8) ? 1 : 0];
             const std::uint32_t pair = m32(art + 2u * unsigned(108 * r + (c & ~1))) + 0x23122312u;
             return (c & 1) ? std::uint16_t(pair) : std::uint16_t(pair >> 16);
@@ -211,43 +213,103 @@ std::uint16_t street_bword(const std::uint8_t* vram, std::uint32_t base_b, int h
     return vram16(vram, base_b + 256u * unsigned(row) + 2u * unsigned(col));
 }
 
-StreetPixel street_px(const std::uint8_t* vram, int hA, int hB, int x, int line, int nudge)
+// A plane's pixels of game x from x0 up to x1 into out, one byte each:
+// priority << 6 | palette << 4 | colour; out has room for 8 bytes past x1.
+// Game x shows plane x (x + d) & $3FF on the cell row py of the name-table
+// word word(column).
+template <class Word>
+void plane_pixels(const std::uint8_t* vram, int x0, int x1, int d, int py, Word word, std::uint8_t* out)
 {
+    for (int x = x0; x < x1;) {
+        const int u = (x + d) & 0x3FF, k = u & 7;
+        const std::uint16_t w = word(u >> 3);
+        const int y = (w & 0x1000) ? 7 - py : py;
+        // At most $7FF x 32 + 28 + 3 = $FFFF: inside video memory.
+        const std::uint8_t* row = vram + unsigned(w & 0x7FF) * 32 + unsigned(y) * 4;
+        const std::uint64_t top = std::uint64_t((w >> 15) << 6 | ((w >> 13) & 3) << 4) * 0x0101010101010101ull;
+        // The row's eight colours, the first shown in the low byte.
+        std::uint64_t cell = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint64_t b = row[i];
+            cell |= ((b >> 4) | (b & 15) << 8) << (16 * i);
+        }
+        if (w & 0x800) cell = __builtin_bswap64(cell);
+        cell = (cell | top) >> (8 * k);
+        // Eight bytes stored whatever the run's length: out has room past x1.
+        std::memcpy(out + (x - x0), &cell, 8);
+        x += std::min(8 - k, x1 - x);
+    }
+}
+
+}  // namespace
+
+std::uint16_t street_bword(const std::uint8_t* vram, std::uint32_t base_b, int h, int v, int x, int line,
+                           int* side, int* px, int* py, int nudge)
+{
+    const int plane_x = fold(fold_scroll(h), x, line, nudge, side);
+    *px = plane_x & 0x3FF;
+    *py = (v + line) & 0xFF;
+    return bword_at(vram, base_b, *side, *py >> 3, *px >> 3);
+}
+
+void street_row(const std::uint8_t* vram, int hA, int hB, int line, int nudge, int x0, int x1, StreetPixel* out)
+{
+    if (x1 <= x0) return;
     const Planes& p = s_planes;
     const std::uint16_t* vs = g_machine.vdp.vsram;
     const int vA = vs[0] & 0x7FF, vB = vs[1] & 0x7FF;
-    StreetPixel out{};
-
-    const std::uint16_t wa = vram16(vram, std::uint32_t(p.base_a) +
-                                              2u * unsigned((((vA + line) >> 3) & 31) * 128 + (((x - hA) >> 3) & 127)));
-    const int ca = cell_pixel(vram, wa, (x - hA) & 7, (vA + line) & 7);
-
-    int px = 0, py = 0;
-    const std::uint16_t wb = street_bword(vram, std::uint32_t(p.base_b), hB, vB, x, line, &out.side, &px, &py, nudge);
-    const int cb = cell_pixel(vram, wb, px & 7, py & 7);
-
-    const std::uint16_t wo = vram16(vram, std::uint32_t(p.base_b) +
-                                              2u * unsigned((((vB + line) >> 3) & 31) * 128 + (((x - hB) >> 3) & 127)));
-    const int co = cell_pixel(vram, wo, (x - hB) & 7, (vB + line) & 7);
-    out.own_colour = std::uint8_t(((wo >> 13) & 3) * 16 + co);
-    out.own_opaque = co != 0;
-    out.own_priority = (wo >> 15) & 1;
-
-    const int a_colour = ((wa >> 13) & 3) * 16 + ca, b_colour = ((wb >> 13) & 3) * 16 + cb;
-    const bool a_high = wa & 0x8000, b_high = wb & 0x8000;
-    if (ca != 0 && a_high) {
-        out.colour = std::uint8_t(a_colour), out.priority = 1;
-    } else if (ca != 0) {
-        if (cb != 0 && b_high)
-            out.colour = std::uint8_t(b_colour), out.priority = 1;
-        else
-            out.colour = std::uint8_t(a_colour), out.priority = 0;
-    } else if (cb != 0) {
-        out.colour = std::uint8_t(b_colour), out.priority = b_high ? 1 : 0;
-    } else {
-        out.colour = std::uint8_t(g_machine.vdp.regs[7] & 0x3F), out.priority = 0;
+    const std::uint32_t base_b = std::uint32_t(p.base_b);
+    const int yA = vA + line, yB = vB + line;
+    const std::uint32_t row_a = std::uint32_t(p.base_a) + 256u * unsigned((yA >> 3) & 31);
+    const std::uint32_t row_o = base_b + 256u * unsigned((yB >> 3) & 31);
+    const int row_b = (yB & 0xFF) >> 3;
+    std::uint8_t a[512 + 8], b[512 + 8], o[512 + 8];
+    for (int s0 = x0; s0 < x1; s0 += 512) {
+        const int s1 = std::min(x1, s0 + 512);
+        StreetPixel* q = out + (s0 - x0);
+        plane_pixels(vram, s0, s1, -hA, yA & 7, [&](int col) { return vram16(vram, row_a + 2u * unsigned(col)); }, a);
+        plane_pixels(vram, s0, s1, -hB, yB & 7, [&](int col) { return vram16(vram, row_o + 2u * unsigned(col)); }, o);
+        // The replica's plane B: the facade period's left part, its own and
+        // its right part, each a run of plane x.
+        const int n = fold_scroll(hB);
+        int cut_l = s0, cut_r = s0;
+        if (line >= 0 && line < 224) {
+            const int lo = s_st.left_limit[line] - n, hi = std::max<int>(s_st.left_limit[line], s_st.right_limit[line]) - n;
+            cut_l = std::clamp(lo, s0, s1);
+            cut_r = std::clamp(hi, cut_l, s1);
+        } else {
+            cut_l = s0;
+            cut_r = s1;
+        }
+        struct Run {
+            int from, to, side, d;
+        };
+        const Run runs[3] = {
+            {s0, cut_l, -1, n + nudge + (line >= 0 && line < 224 ? std::int16_t(s_st.left_offset[line]) : 0)},
+            {cut_l, cut_r, 0, n},
+            {cut_r, s1, 1, n - nudge + (line >= 0 && line < 224 ? std::int16_t(s_st.right_offset[line]) : 0)},
+        };
+        for (const Run& r : runs) {
+            if (r.to <= r.from) continue;
+            plane_pixels(vram, r.from, r.to, r.d, yB & 7,
+                         [&](int col) { return bword_at(vram, base_b, r.side, row_b, col); }, b + (r.from - s0));
+            for (int x = r.from; x < r.to; ++x) q[x - s0].side = r.side;
+        }
+        const std::uint8_t backdrop = std::uint8_t(g_machine.vdp.regs[7] & 0x3F);
+        // Plane A over the replica's plane B unless B alone is high, the
+        // backdrop where both are clear.
+        for (int i = 0; i < s1 - s0; ++i) {
+            const unsigned pa = a[i], pb = b[i], po = o[i];
+            const unsigned a_op = (pa & 15) != 0, b_op = (pb & 15) != 0, a_hi = pa >> 6, b_hi = pb >> 6;
+            const unsigned take_b = b_op & ((a_op ^ 1) | (b_hi & (a_hi ^ 1)));
+            StreetPixel& e = q[i];
+            e.colour = std::uint8_t(take_b ? pb & 63 : a_op ? pa & 63 : backdrop);
+            e.priority = std::uint8_t(take_b ? b_hi : a_op & a_hi);
+            e.own_colour = std::uint8_t(po & 63);
+            e.own_opaque = (po & 15) != 0;
+            e.own_priority = std::uint8_t(po >> 6);
+        }
     }
-    return out;
 }
 
 void street_set_aside() { s_aside = s_st; }
@@ -269,19 +331,31 @@ void ws_street_line(const std::uint8_t* vram, KVDPSpriteLayer* layer)
     const int hA = vram16(vram, entry) & 0x3FF, hB = vram16(vram, entry + 2) & 0x3FF;
     const long plant = s_plant_street.decimal();
     const int nudge = plant >= 2 ? int(std::min(plant, 4096L)) : 0;
+    // The margins (the canvas outside the game's own 320 pixels) where they
+    // fold into the facade's neighbouring periods: canvas x below the left
+    // limit's and from the right limit's on.
     const int x0 = layer->origin - g_ws_view.shift;
-    for (int i = 0; i < width; ++i) {
-        if ((i >= x0 && i < x0 + 320) || layer->op[i]) continue;
-        const StreetPixel px = street_px(vram, hA, hB, i - layer->origin, line, nudge);
-        if (px.side == 0) continue;
-        int colour = px.colour, priority = px.priority;
-        if (priority == 0 && px.own_opaque && px.own_priority) {
-            priority = 1;
-            if (s_st.shadow) colour += 64;
+    const int n = fold_scroll(hB) - layer->origin;
+    const int left = s_st.left_limit[line] - n, right = std::max(s_st.left_limit[line], s_st.right_limit[line]) - n;
+    const int spans[4][2] = {{0, std::min({x0, width, left})},
+                             {std::max(0, right), std::min(x0, width)},
+                             {std::max(x0 + 320, 0), std::min(width, left)},
+                             {std::max({x0 + 320, 0, right}), width}};
+    StreetPixel row[512];
+    for (const auto& span : spans) {
+        if (span[1] <= span[0]) continue;
+        street_row(vram, hA, hB, line, nudge, span[0] - layer->origin, span[1] - layer->origin, row);
+        for (int i = span[0]; i < span[1]; ++i) {
+            if (layer->op[i]) continue;
+            const StreetPixel& px = row[i - span[0]];
+            if (px.side == 0) continue;
+            // A low replica pixel over the game's own high plane B pixel
+            // takes its priority (and the shadow, in that mode).
+            const int raised = (px.priority == 0) & (px.own_opaque != 0) & (px.own_priority != 0);
+            layer->idx[i] = std::uint8_t(px.colour + (s_st.shadow ? 64 * raised : 0));
+            layer->op[i] = 1;
+            layer->hi[i] = std::uint8_t(px.priority | raised);
+            s_st_painted += 1;
         }
-        layer->idx[i] = std::uint8_t(colour);
-        layer->op[i] = 1;
-        layer->hi[i] = std::uint8_t(priority);
-        s_st_painted += 1;
     }
 }

@@ -68,7 +68,8 @@ struct StreetPixel {
     int side;
     std::uint8_t own_colour, own_opaque, own_priority;
 };
-StreetPixel street_px(const std::uint8_t* vram, int hA, int hB, int x, int line, int nudge);
+// The replica's pixels of game x from x0 up to x1 on a line, into out[0..x1-x0).
+void street_row(const std::uint8_t* vram, int hA, int hB, int line, int nudge, int x0, int x1, StreetPixel* out);
 
 // The running replica set aside while the extents probe the scene with a
 // fresh one, and put back.

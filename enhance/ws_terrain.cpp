@@ -4,6 +4,7 @@
 // shown where the level's content would fill the canvas.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "enhance/enh_report.h"
 #include "enhance/spr_host.h"
@@ -143,32 +144,53 @@ void street_pixels()
     EnhStreetCounters& st = g_enh.street;
     const WsView& view = g_ws_view;
     const std::uint8_t* vram = g_machine.vdp.vram;
+    // The margins' game x: when the view's span reaches past 0, left of 0 and
+    // from 320 on (320 itself always), else the span whole.
+    const int xs = view.shift - view.margin, xe = view.shift + view.margin + 320;
+    const bool skip = xs <= 0 && xe > 0;
+    const int spans[2][2] = {{xs, skip ? 0 : xe}, {skip ? 320 : xe, skip ? std::max(xe, 321) : xe}};
+    StreetPixel pixels[512];
     for (int line = 0; line < height && line < 224; ++line) {
         const int hA = s_fire.active && line < s_fire.lines ? s_fire.values[line] & 0x3FF : hscroll_word(s_planes, 0, line);
         const int hB = hscroll_word(s_planes, 1, line);
         const std::uint32_t* row = fb + std::ptrdiff_t(line) * stride;
-        for (int x = view.shift - view.margin; x < view.shift + view.margin + 320; ++x) {
-            if (x == 0) x = 320;
-            const int cx = view.x0 + x;
-            if (cx < 0 || cx > 511 || cx >= width) continue;
-            if (s_st_sprite[line][cx] || (shadow && s_st_op[line][cx])) {
-                st.sprite_pixels += 1;
-                continue;
+        for (const auto& span : spans) {
+            // Only the canvas columns 0..511 inside the framebuffer's width.
+            const int x0 = std::max(span[0], -view.x0), x1 = std::min({span[1], 512 - view.x0, width - view.x0});
+            if (x1 <= x0) continue;
+            const std::uint8_t* sprite = s_st_sprite[line];
+            const std::uint8_t* op = s_st_op[line];
+            auto under_sprite = [&](int x) { return sprite[view.x0 + x] || (shadow && op[view.x0 + x]); };
+            // Runs of pixels no sprite covers, each checked against the
+            // replica's row.
+            for (int x = x0; x < x1;) {
+                if (under_sprite(x)) {
+                    st.sprite_pixels += 1;
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                int end = x + 1;
+                while (end < x1 && !under_sprite(end)) ++end;
+                street_row(vram, hA, hB, line, 0, from, end, pixels);
+                for (; x < end; ++x) {
+                    const int cx = view.x0 + x;
+                    const StreetPixel& px = pixels[x - from];
+                    const int index = px.colour + (shadow && px.priority == 0 ? 64 : 0);
+                    st.pixels += 1;
+                    g_enh.ws.terrain_checks += 1;
+                    if (px.side != 0) st.folded += 1;
+                    const std::uint32_t expected = palette[index & 0xFF];
+                    if (row[cx] == expected) continue;
+                    st.errors += 1;
+                    g_enh.ws.terrain_errors += 1;
+                    note_error(s_first_street, "x %d line %d: %08X, the street's %08X (CRAM %d%s)", x, line,
+                               unsigned(row[cx]), unsigned(expected), int(px.colour),
+                               px.side < 0 ? ", folded left" : px.side > 0 ? ", folded right" : "");
+                    note_error(s_first_terrain, "street x %d line %d: %08X, the model's %08X", x, line,
+                               unsigned(row[cx]), unsigned(expected));
+                }
             }
-            const StreetPixel px = street_px(vram, hA, hB, x, line, 0);
-            const int index = px.colour + (shadow && px.priority == 0 ? 64 : 0);
-            st.pixels += 1;
-            g_enh.ws.terrain_checks += 1;
-            if (px.side != 0) st.folded += 1;
-            const std::uint32_t expected = palette[index & 0xFF];
-            if (row[cx] == expected) continue;
-            st.errors += 1;
-            g_enh.ws.terrain_errors += 1;
-            note_error(s_first_street, "x %d line %d: %08X, the street's %08X (CRAM %d%s)", x, line, unsigned(row[cx]),
-                       unsigned(expected), int(px.colour),
-                       px.side < 0 ? ", folded left" : px.side > 0 ? ", folded right" : "");
-            note_error(s_first_terrain, "street x %d line %d: %08X, the model's %08X", x, line, unsigned(row[cx]),
-                       unsigned(expected));
         }
     }
 }
@@ -189,6 +211,10 @@ void check_plane(const Layer& L, int plane, int margin, int shift, int bar_left,
     }
     const int xs = shift - margin + bar_left, xe = shift + margin + 320 - bar_right;
     const bool all = s_check_all.is_one();
+    // Each column's vertical scroll, the same on every line.
+    static std::vector<int> vscroll;
+    vscroll.assign(std::size_t(std::max(xe - xs, 0)), 0);
+    for (int x = xs; x < xe; ++x) vscroll[std::size_t(x - xs)] = vscroll_at(p, plane, x);
     std::uint64_t agreeing = 0, apart = 0;
     for (int line = 0; line < 224; ++line) {
         const int h = hscroll_word(p, plane, line);
@@ -197,7 +223,7 @@ void check_plane(const Layer& L, int plane, int margin, int shift, int bar_left,
         for (int x = xs; x < xe; ++x) {
             if (x == 0 && !all) x = 320;
             if (x >= xe) break;
-            const int v = vscroll_at(p, plane, x);
+            const int v = vscroll[std::size_t(x - xs)];
             s_seen[((line + v) & (H - 1)) >> 3][((x - h) & (W - 1)) >> 3] |= mark;
         }
     }

@@ -1,45 +1,110 @@
 // Video chip model: memories, sprite walk and scanline renderer (mode 5).
+//
+// The renderer works a tile row at a time: each pattern row is decoded into
+// eight one-byte lanes (mirrored for a flip), sprites are drawn a cell at a
+// time with lane masks, and the priority mix runs sixteen pixels at a time.
+// tests/support/kvdp_reference.cpp keeps the plain per-pixel form that it
+// is compared with.
 #include "machine/kestron_vdp.h"
+#include "machine/kestron_vdp_module.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
 // ---- module-level settings -------------------------------------------------
 
-constexpr int k_vcol_first = -8;
-constexpr int k_vcol_count = 36; // columns -8 .. 27
+constexpr int k_vcol_first = k_kvdp_vcol_first;
+constexpr int k_vcol_count = k_kvdp_vcol_count;
 
-int s_ws_extra = 0;
-int s_ws_canvas_w = 0;
-int s_ws_bar_black = 0;
-std::uint16_t s_ws_vcol[k_vcol_count][2];
-std::uint8_t s_ws_vcol_set[k_vcol_count];
-
-int s_unlimited_sprites = 0;
-int s_ws_authentic_budget = 1;
-SprHostPiece s_host_sat[256];
-int s_host_sat_count = 0;
-KVDPHostSpritesFn s_host_sprites = nullptr;
-void* s_host_sprites_user = nullptr;
-KVDPStats s_stats;
+KVDPModule s_m;
 
 // ---- line arrays, one entry per output position -----------------------------
 
-std::uint8_t s_spr_op[k_kvdp_max_width];
-std::uint8_t s_spr_idx[k_kvdp_max_width];
-std::uint8_t s_spr_hi[k_kvdp_max_width];
-std::uint8_t s_spr_shadow_op[k_kvdp_max_width];
-std::uint8_t s_spr_hilite_op[k_kvdp_max_width];
-std::uint8_t drawn_buf[k_kvdp_max_width];
+// Each has room for the priority mix's sixteen-byte reads past the line.
+// s_spr_op doubles as the "already drawn" mark of the sprite walk: the first
+// sprite to put an opaque pixel somewhere keeps it.
+std::uint8_t s_spr_op[k_kvdp_max_width + 16];
+std::uint8_t s_spr_idx[k_kvdp_max_width + 16];
+std::uint8_t s_spr_hi[k_kvdp_max_width + 16];
+std::uint8_t s_spr_shadow_op[k_kvdp_max_width + 16];
+std::uint8_t s_spr_hilite_op[k_kvdp_max_width + 16];
+
+// The span of positions the last line put sprite marks (s_spr_op and the
+// operator arrays) on; the next line clears only that. idx and hi are read
+// only where op is set.
+int s_marks_lo = 0;
+int s_marks_hi = 0;
+
+inline void mark_written(int lo, int hi) {
+    s_marks_lo = std::min(s_marks_lo, lo);
+    s_marks_hi = std::max(s_marks_hi, hi);
+}
+
+inline void clear_sprite_marks() {
+    if (s_marks_lo < s_marks_hi) {
+        const std::size_t n = static_cast<std::size_t>(s_marks_hi - s_marks_lo);
+        std::memset(s_spr_op + s_marks_lo, 0, n);
+        std::memset(s_spr_shadow_op + s_marks_lo, 0, n);
+        std::memset(s_spr_hilite_op + s_marks_lo, 0, n);
+    }
+    s_marks_lo = k_kvdp_max_width;
+    s_marks_hi = 0;
+}
+
+// ---- pattern rows, eight pixels at a time ----------------------------------
+
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline U8x16 load16(const std::uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+
+// Eight one-byte lanes hold the eight pixels of a pattern row, the leftmost
+// pixel in the lowest byte.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t k_lanes = 0x0101010101010101ull;
+
+inline std::uint64_t load8(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline void store8(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, 8); }
+
+// The four bytes of a pattern row (two pixels a byte, high nibble first)
+// spread into eight colour lanes; mirrored when flip.
+inline std::uint64_t decode_row(const std::uint8_t* row, bool flip) {
+    std::uint32_t w;
+    std::memcpy(&w, row, 4); // byte k (pixels 2k, 2k + 1) in bits 8k..8k+7
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(w));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+    const __m128i lo = _mm_and_si128(v, nibble);
+    const std::uint64_t x = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpacklo_epi8(hi, lo)));
+    return flip ? __builtin_bswap64(x) : x;
+}
+
+// 0xFF in each lane whose value (at most $7F) is not zero, else 0.
+inline std::uint64_t nonzero_lanes(std::uint64_t x) {
+    const std::uint64_t top = ((x + 0x7F * k_lanes) | x) & (0x80 * k_lanes);
+    return (top >> 7) * 0xFF;
+}
 
 inline bool h40(const KVDP* v) { return v->regs[12] & 1; }
 inline bool interlaced(const KVDP* v) { return (v->regs[12] & 6) == 6; }
 
 inline int clamped_extra(const KVDP* v) {
     int lim = h40(v) ? 96 : 128;
-    return std::clamp(s_ws_extra, 0, lim);
+    return std::clamp(s_m.ws_extra, 0, lim);
 }
 
 inline std::uint16_t vram_word(const KVDP* v, std::uint32_t a) {
@@ -61,7 +126,7 @@ Layout layout_of(const KVDP* v) {
     g.W = kvdp_screen_width(v);
     g.E = clamped_extra(v);
     g.M = g.W + 2 * g.E;
-    g.C = std::min(std::max(g.M, s_ws_canvas_w), k_kvdp_max_width);
+    g.C = std::min(std::max(g.M, s_m.ws_canvas_w), k_kvdp_max_width);
     g.L = (g.C - g.M) / 2;
     g.origin = g.L + g.E;
     return g;
@@ -126,25 +191,54 @@ int sprite_draw_one(KVDP* v, SpriteLine& ls, int y, int size, int attr, int x, b
         const std::uint8_t hi = static_cast<std::uint8_t>((attr >> 15) & 1);
         const int base_tile = attr & 0x7FF;
         const bool ops = ls.sh && pal == 3;
-        for (int i = 0; i < n; ++i) {
-            const int p = sx + i;
-            if (p < 0 || p >= ls.C || drawn_buf[p]) continue;
-            const int j = hflip ? 8 * w - 1 - i : i;
-            const int tile = (base_tile + tile_row + (j >> 3) * h) & 0x7FF;
-            const std::uint8_t b =
-                v->vram[(tile * ls.tile_size + py * 4 + ((j >> 1) & 3)) & 0xFFFF];
-            const int colour = (j & 1) ? (b & 0x0F) : (b >> 4);
-            if (colour == 0) continue;
-            if (ops && colour == 14) {
-                s_spr_hilite_op[p] = 1;
-            } else if (ops && colour == 15) {
-                s_spr_shadow_op[p] = 1;
-            } else {
-                s_spr_op[p] = 1;
-                s_spr_idx[p] = static_cast<std::uint8_t>(pal * 16 + colour);
-                s_spr_hi[p] = hi;
-                drawn_buf[p] = 1;
+        const std::uint64_t pal_lanes = static_cast<std::uint64_t>(pal * 16) * k_lanes;
+        const std::uint64_t hi_lanes = hi * k_lanes;
+        const int C = ls.C;
+        const std::uint32_t tile_size = static_cast<std::uint32_t>(ls.tile_size);
+        const std::uint8_t* vram = v->vram;
+        mark_written(std::max(sx, 0), std::min(sx + n, C));
+        // n is a whole number of cells; screen cell k shows sprite column
+        // k, or w - 1 - k mirrored.
+        for (int k = 0; k < n / 8; ++k) {
+            const int p0 = sx + 8 * k;
+            if (p0 + 8 <= 0) continue;
+            if (p0 >= C) break;
+            const int col = hflip ? w - 1 - k : k;
+            const std::uint32_t tile = static_cast<std::uint32_t>((base_tile + tile_row + col * h) & 0x7FF);
+            const std::uint8_t* row = vram + ((tile * tile_size + static_cast<std::uint32_t>(py) * 4) & 0xFFFF);
+            const std::uint64_t c = decode_row(row, hflip);
+            if (c == 0) continue;
+            if (p0 < 0 || p0 + 8 > C) {
+                // A cell across an edge of the line: pixel by pixel.
+                for (int i = std::max(0, -p0); i < 8 && p0 + i < C; ++i) {
+                    const int p = p0 + i;
+                    const int colour = static_cast<int>(c >> (8 * i)) & 0x0F;
+                    if (colour == 0 || s_spr_op[p]) continue;
+                    if (ops && colour == 14) {
+                        s_spr_hilite_op[p] = 1;
+                    } else if (ops && colour == 15) {
+                        s_spr_shadow_op[p] = 1;
+                    } else {
+                        s_spr_op[p] = 1;
+                        s_spr_idx[p] = static_cast<std::uint8_t>(pal * 16 + colour);
+                        s_spr_hi[p] = hi;
+                    }
+                }
+                continue;
             }
+            const std::uint64_t drawn = load8(s_spr_op + p0);
+            std::uint64_t take = nonzero_lanes(c) & ~(drawn * 0xFF);
+            if (ops) {
+                const std::uint64_t h14 = ~nonzero_lanes(c ^ 14 * k_lanes) & take;
+                const std::uint64_t s15 = ~nonzero_lanes(c ^ 15 * k_lanes) & take;
+                if (h14) store8(s_spr_hilite_op + p0, load8(s_spr_hilite_op + p0) | (h14 & k_lanes));
+                if (s15) store8(s_spr_shadow_op + p0, load8(s_spr_shadow_op + p0) | (s15 & k_lanes));
+                take &= ~(h14 | s15);
+            }
+            if (take == 0) continue;
+            store8(s_spr_op + p0, drawn | (take & k_lanes));
+            store8(s_spr_idx + p0, (load8(s_spr_idx + p0) & ~take) | ((c | pal_lanes) & take));
+            store8(s_spr_hi + p0, (load8(s_spr_hi + p0) & ~take) | (hi_lanes & take));
         }
     }
 
@@ -160,13 +254,46 @@ inline bool crosses(const SpriteLine& ls, int y, int size) {
     return y <= ls.r && ls.r < y + h * ls.cell_h;
 }
 
+// The chip's sprite list in walk order: from entry 0 along the links
+// until a link of 0 or past the list, or the list's size of entries. Kept
+// from line to line and walked again only when a link in the table cache
+// changed (the walk is a chain of dependent reads; comparing the links is
+// not).
+struct ChipOrder {
+    std::uint8_t links[640]; // the table cache with all but the link bytes masked off
+    int list_size = 0;
+    std::uint8_t index[80];
+    int count = 0;
+};
+ChipOrder s_order;
+
+const ChipOrder& chip_order(const KVDP* v, int list_size) {
+    const U8x16 link_bytes = {0, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 0, 0};
+    U8x16 diff = {};
+    for (int k = 0; k < list_size * 8; k += 16) diff |= (load16(v->sat_cache + k) & link_bytes) ^ load16(s_order.links + k);
+    std::uint64_t any[2];
+    std::memcpy(any, &diff, 16);
+    if (s_order.list_size == list_size && (any[0] | any[1]) == 0) return s_order;
+    s_order.list_size = list_size;
+    for (int k = 0; k < list_size * 8; k += 16) {
+        const U8x16 m = load16(v->sat_cache + k) & link_bytes;
+        std::memcpy(s_order.links + k, &m, 16);
+    }
+    s_order.count = 0;
+    int i = 0;
+    for (;;) {
+        s_order.index[s_order.count++] = static_cast<std::uint8_t>(i);
+        const int link = s_order.links[8 * i + 3];
+        if (link == 0 || link >= list_size || s_order.count >= list_size) break;
+        i = link;
+    }
+    return s_order;
+}
+
 // Builds the line's sprite layer (chip list, then the host table, then the
 // host callback) and counts what the limits cost.
 void build_sprite_layer(KVDP* v, int r, const Layout& g) {
-    std::memset(s_spr_op, 0, g.C);
-    std::memset(s_spr_shadow_op, 0, g.C);
-    std::memset(s_spr_hilite_op, 0, g.C);
-    std::memset(drawn_buf, 0, g.C);
+    clear_sprite_marks();
 
     const bool il = interlaced(v);
     SpriteLine ls;
@@ -174,13 +301,13 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
     ls.C = g.C;
     ls.origin = g.origin;
     ls.limit = h40(v) ? 20 : 16;
-    ls.budget = s_ws_authentic_budget ? g.W : g.C;
+    ls.budget = s_m.ws_authentic_budget ? g.W : g.C;
     ls.count = 0;
     ls.dots = 0;
     ls.masked = false;
     ls.seen_nonzero = v->dot_overflow != 0;
     v->dot_overflow = 0;
-    ls.limits = !s_unlimited_sprites;
+    ls.limits = !s_m.unlimited_sprites;
     ls.sh = v->regs[12] & 8;
     ls.cell_h = il ? 16 : 8;
     ls.row_shift = il ? 4 : 3;
@@ -193,24 +320,22 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
     // in 40-cell mode, where the table is 1 KB aligned (as the cache is).
     const std::uint32_t sat_base =
         (static_cast<std::uint32_t>(v->regs[5] & (h40(v) ? 0x7E : 0x7F)) << 9) & 0xFFFF;
-    auto chip_entry = [&](int i, int& y, int& size, int& link) {
+    auto chip_entry = [&](int i, int& y, int& size) {
         const std::uint8_t* e = v->sat_cache + 8 * i;
         y = ((e[0] << 8 | e[1]) & ls.pmask) - ls.voffset;
         size = e[2];
-        link = e[3] & 0x7F;
     };
+    const ChipOrder& order = chip_order(v, list_size);
 
     int result = k_go_on;
     bool cut = false;
     bool stopped_in_chip = false;
     int stop_index = 0; // chip entry or host entry that stopped the walk
-    int visited = 0;
-    int i = 0;
-    int link = 0;
-    for (;;) {
+    int pos = 0;        // position in the walk order
+    for (; pos < order.count; ++pos) {
+        const int i = order.index[pos];
         int y, size;
-        chip_entry(i, y, size, link);
-        ++visited;
+        chip_entry(i, y, size);
         if (crosses(ls, y, size)) {
             const std::uint32_t a = sat_base + 8 * i;
             const int attr = vram_word(v, a + 4);
@@ -222,13 +347,11 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
                 break;
             }
         }
-        if (link == 0 || link >= list_size || visited >= list_size) break;
-        i = link;
     }
 
     if (result == k_go_on) {
-        for (int k = 0; k < s_host_sat_count; ++k) {
-            const SprHostPiece& e = s_host_sat[k];
+        for (int k = 0; k < s_m.host_sat_count; ++k) {
+            const SprHostPiece& e = s_m.host_sat[k];
             const int y = (e.y & ls.pmask) - ls.voffset;
             if (!crosses(ls, y, e.size)) continue;
             result = sprite_draw_one(v, ls, y, e.size, e.attr, e.x & 0x3FF, true, &cut);
@@ -236,7 +359,7 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
                 stop_index = k;
                 break;
             }
-            s_stats.host_drawn += 1;
+            s_m.stats.host_drawn += 1;
             if (result == k_budget) {
                 stop_index = k;
                 break;
@@ -255,29 +378,29 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
         int host_from = stop_index + 1;
         if (stopped_in_chip) {
             host_from = 0;
-            while (!(link == 0 || link >= list_size || visited >= list_size)) {
+            for (int p = pos + 1; p < order.count; ++p) {
                 int y, size;
-                chip_entry(link, y, size, link);
-                ++visited;
+                chip_entry(order.index[p], y, size);
                 if (crosses(ls, y, size)) tally();
             }
         }
-        for (int k = host_from; k < s_host_sat_count; ++k) {
-            const SprHostPiece& e = s_host_sat[k];
+        for (int k = host_from; k < s_m.host_sat_count; ++k) {
+            const SprHostPiece& e = s_m.host_sat[k];
             if (crosses(ls, (e.y & ls.pmask) - ls.voffset, e.size)) tally();
         }
         if (lost_count || lost_dots) {
-            s_stats.drop_lines += 1;
-            s_stats.over_count += lost_count;
-            s_stats.over_dots += lost_dots;
+            s_m.stats.drop_lines += 1;
+            s_m.stats.over_count += lost_count;
+            s_m.stats.over_dots += lost_dots;
         }
     }
 
-    s_stats.lines += 1;
-    if (ls.masked) s_stats.masked_lines += 1;
-    if (s_host_sprites) {
+    s_m.stats.lines += 1;
+    if (ls.masked) s_m.stats.masked_lines += 1;
+    if (s_m.host_sprites) {
         KVDPSpriteLayer layer{r, g.C, g.origin, s_spr_idx, s_spr_op, s_spr_hi};
-        s_host_sprites(s_host_sprites_user, v, &layer);
+        mark_written(0, g.C);
+        s_m.host_sprites(s_m.host_sprites_user, v, &layer);
     }
 }
 
@@ -285,7 +408,6 @@ void build_sprite_layer(KVDP* v, int r, const Layout& g) {
 
 // Plane pixel codes: bit 7 priority, bits 5-4 palette, bits 3-0 colour
 // (0 transparent).
-constexpr std::uint8_t k_plane_prio = 0x80;
 
 struct PlaneGeom {
     std::uint32_t base; // name table base
@@ -296,88 +418,139 @@ struct PlaneGeom {
     int tile_size;
 };
 
-// Renders screen x in [x0, x1) of one plane into dst[x + E]. vcol holds the
-// vertical scroll of each 2-cell column (index floor(x / 16) + 8); hscroll is
-// the plane's horizontal scroll. Works in runs that share one name entry and
-// one vertical scroll value: at most to the end of the tile column or of the
-// 2-cell column, whichever comes first.
-void render_plane(const KVDP* v, const PlaneGeom& pg, int r, int hscroll,
-                  const std::uint16_t* vcol, int x0, int x1, int E, std::uint8_t* dst) {
+// Priority and palette of a name entry (its top three bits) on every lane.
+// They go on transparent pixels too: the mix ignores them where the colour
+// is 0.
+constexpr std::uint64_t k_entry_bits[8] = {
+    0x00 * k_lanes, 0x10 * k_lanes, 0x20 * k_lanes, 0x30 * k_lanes,
+    0x80 * k_lanes, 0x90 * k_lanes, 0xA0 * k_lanes, 0xB0 * k_lanes,
+};
+
+// Renders screen x in [x0, x1) of one plane's pattern row q into dst[x]
+// (dst already offset by the extra columns), a tile row at a time. Each
+// store is eight bytes wide: it may run up to seven bytes past x1, which
+// the next span (or the buffer's slack) takes.
+
+inline void plane_span(const std::uint8_t* vram, const PlaneGeom pg, int q, int hscroll, int x0, int x1,
+                       std::uint8_t* dst) {
     const int cmask = 8 * pg.width_cells - 1;
+    const std::uint32_t row_base =
+        pg.base + static_cast<std::uint32_t>((q >> pg.row_shift) * pg.width_cells * 2);
+    const int py = q & (pg.cell_h - 1);
+    const int flip_y = pg.cell_h - 1;
+    const std::uint32_t tile_size = static_cast<std::uint32_t>(pg.tile_size);
+    // One tile row: the name entry of cell c >> 3 (an even address, so its
+    // two bytes never wrap apart) and its pattern row, a multiple of 4
+    // bytes in, so the row never wraps either.
+    auto tile_row = [&](int c) {
+        const std::uint8_t* e = vram + ((row_base + static_cast<std::uint32_t>(c >> 3) * 2) & 0xFFFF);
+        const int entry = e[0] << 8 | e[1];
+        const int fy = (entry & 0x1000) ? py ^ flip_y : py;
+        const std::uint8_t* row =
+            vram + ((static_cast<std::uint32_t>(entry & 0x7FF) * tile_size + static_cast<std::uint32_t>(fy) * 4) & 0xFFFF);
+        return decode_row(row, entry & 0x0800) | k_entry_bits[entry >> 13];
+    };
+    int c = (x0 - hscroll) & cmask;
+    int x = x0;
+    // The first tile from its scrolled-in pixel, then whole tiles.
+    const int skip = c & 7;
+    store8(dst + x, tile_row(c) >> (8 * skip));
+    x += 8 - skip;
+    c = (c + 8 - skip) & cmask;
+    for (; x < x1; x += 8, c = (c + 8) & cmask) store8(dst + x, tile_row(c));
+}
+
+// Renders screen x in [x0, x1) of one plane into dst[x + E]. vcol holds the
+// vertical scroll of each 2-cell column (index floor(x / 16) + 8), all the
+// same when uniform; hscroll is the plane's horizontal scroll.
+void render_plane(const KVDP* v, const PlaneGeom pg, int r, int hscroll, const std::uint16_t* vcol,
+                  bool uniform, int x0, int x1, int E, std::uint8_t* dst) {
+    if (x0 >= x1) return;
+    const std::uint8_t* vram = v->vram;
+    if (uniform) {
+        plane_span(vram, pg, (vcol[(x0 >> 4) + 8] + r) & pg.rows_mask, hscroll, x0, x1, dst + E);
+        return;
+    }
     int x = x0;
     while (x < x1) {
-        const int q = (vcol[(x >> 4) + 8] + r) & pg.rows_mask;
-        const int c = (x - hscroll) & cmask;
-        const int col_end = ((x >> 4) + 1) * 16;
-        const int run = std::min({8 - (c & 7), col_end - x, x1 - x});
-        const std::uint32_t ea =
-            (pg.base + static_cast<std::uint32_t>(((q >> pg.row_shift) * pg.width_cells + (c >> 3)) * 2)) &
-            0xFFFF;
-        const int entry = vram_word(v, ea);
-        int py = q & (pg.cell_h - 1);
-        if (entry & 0x1000) py ^= pg.cell_h - 1;
-        // A pattern row is 4 bytes at a multiple of 4, so it never wraps.
-        const std::uint8_t* row =
-            v->vram + ((static_cast<std::uint32_t>(entry & 0x7FF) * pg.tile_size + py * 4) & 0xFFFF);
-        const std::uint8_t bits =
-            static_cast<std::uint8_t>(((entry >> 8) & k_plane_prio) | (((entry >> 13) & 3) << 4));
-        const int flip = (entry & 0x0800) ? 7 : 0;
-        std::uint8_t* d = dst + x + E;
-        int px = c & 7;
-        for (int k = 0; k < run; ++k, ++px) {
-            const int fx = px ^ flip;
-            const std::uint8_t b = row[fx >> 1];
-            d[k] = static_cast<std::uint8_t>(bits | ((fx & 1) ? (b & 0x0F) : (b >> 4)));
-        }
-        x += run;
+        const int col_end = std::min(((x >> 4) + 1) * 16, x1);
+        plane_span(vram, pg, (vcol[(x >> 4) + 8] + r) & pg.rows_mask, hscroll, x, col_end, dst + E);
+        x = col_end;
     }
 }
 
 inline int plane_cells(int bits) { return bits == 1 ? 64 : bits == 3 ? 128 : 32; }
 
-// Mixing tables. winner[key], key = sprite present | sprite high << 1 |
-// A opaque << 2 | A high << 3 | B opaque << 4 | B high << 5: bits 1-0 the
-// winner (0 sprite, 1 plane A or window, 2 plane B, 3 backdrop), bit 2 set
-// when the shadow/highlight base intensity is normal. sh_add[normal |
-// shadow operator << 1 | highlight operator << 2]: the code offset.
-struct MixTables {
-    std::uint8_t winner[64];
-    std::uint8_t sh_add[8];
-};
+// The priority mix of one line: the sprite layer over planes A (or the
+// window) and B over the backdrop, high-priority pixels first; with
+// shadow/highlight, the base intensity (normal where a high-priority pixel
+// won) changed by the sprite operators. Sixteen pixels at a time, each lane
+// a select on masks (0xFF true, 0 false).
+inline U8x16 lanes_if(U8x16 m, U8x16 yes, U8x16 no) { return (m & yes) | (~m & no); }
 
-constexpr MixTables make_mix_tables() {
-    MixTables t{};
-    for (int key = 0; key < 64; ++key) {
-        const bool spr = key & 1, spr_hi = spr && (key & 2);
-        const bool a = key & 4, a_hi = a && (key & 8);
-        const bool b = key & 16, b_hi = b && (key & 32);
-        int w, normal = 0;
-        if (spr_hi) w = 0, normal = 1;
-        else if (a_hi) w = 1, normal = 1;
-        else if (b_hi) w = 2, normal = 1;
-        else if (spr) w = 0;
-        else if (a) w = 1;
-        else if (b) w = 2;
-        else w = 3;
-        t.winner[key] = static_cast<std::uint8_t>(w | normal << 2);
+template <bool SH>
+inline U8x16 mix16(const std::uint8_t* pa, const std::uint8_t* pb, const std::uint8_t* sop,
+                   const std::uint8_t* shi, const std::uint8_t* sidx, const std::uint8_t* shad,
+                   const std::uint8_t* hili, U8x16 backdrop) {
+    const U8x16 a = load16(pa), b = load16(pb), sc = load16(sidx);
+    const U8x16 s_on = reinterpret_cast<U8x16>(load16(sop) != 0);
+    const U8x16 a_on = reinterpret_cast<U8x16>((a & 0x0F) != 0);
+    const U8x16 b_on = reinterpret_cast<U8x16>((b & 0x0F) != 0);
+    const U8x16 s_hi = s_on & reinterpret_cast<U8x16>(load16(shi) != 0);
+    const U8x16 a_hi = a_on & reinterpret_cast<U8x16>((a & 0x80) != 0);
+    const U8x16 b_hi = b_on & reinterpret_cast<U8x16>((b & 0x80) != 0);
+    const U8x16 ac = a & 0x3F, bc = b & 0x3F;
+    U8x16 code = backdrop;
+    code = lanes_if(b_on, bc, code);
+    code = lanes_if(a_on, ac, code);
+    code = lanes_if(s_on, sc, code);
+    code = lanes_if(b_hi, bc, code);
+    code = lanes_if(a_hi, ac, code);
+    code = lanes_if(s_hi, sc, code);
+    if constexpr (SH) {
+        const U8x16 plane_hi = a_hi | b_hi;
+        const U8x16 normal = s_hi | plane_hi;
+        const U8x16 sprite_won = s_hi | (s_on & ~plane_hi);
+        const U8x16 so = reinterpret_cast<U8x16>(load16(shad) != 0);
+        const U8x16 ho = reinterpret_cast<U8x16>(load16(hili) != 0);
+        // Operators: both keep the base normal, shadow alone shadows,
+        // highlight alone lifts the base one step. A sprite code past 63
+        // (a host pixel already shaded) stays as it is.
+        U8x16 add = ~normal & k_kvdp_shadow;
+        add = lanes_if(ho, normal & k_kvdp_highlight, add);
+        add = lanes_if(so, ~ho & k_kvdp_shadow, add);
+        add &= ~(sprite_won & reinterpret_cast<U8x16>(sc > 63));
+        code += add;
     }
-    for (int k = 0; k < 8; ++k) {
-        const bool so = k & 2, ho = k & 4;
-        int level = k & 1; // 0 shadowed, 1 normal, 2 highlighted
-        if (so && ho) level = 1;
-        else if (so) level = 0;
-        else if (ho) level += 1;
-        t.sh_add[k] = static_cast<std::uint8_t>(level == 0 ? k_kvdp_shadow : level == 2 ? k_kvdp_highlight : 0);
-    }
-    return t;
+    return code;
 }
 
-constexpr MixTables k_mix = make_mix_tables();
+// The line arrays are read sixteen bytes at a time: every one has room past
+// its last entry, and the last partial group goes out through a buffer.
+template <bool SH>
+void mix_line(std::uint8_t* o, const std::uint8_t* pa, const std::uint8_t* pb, const std::uint8_t* sop,
+              const std::uint8_t* shi, const std::uint8_t* sidx, const std::uint8_t* shad,
+              const std::uint8_t* hili, int n, std::uint8_t backdrop) {
+    const U8x16 bd = U8x16{} + backdrop;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const U8x16 c = mix16<SH>(pa + i, pb + i, sop + i, shi + i, sidx + i, shad + i, hili + i, bd);
+        std::memcpy(o + i, &c, 16);
+    }
+    if (i < n) {
+        const U8x16 c = mix16<SH>(pa + i, pb + i, sop + i, shi + i, sidx + i, shad + i, hili + i, bd);
+        std::memcpy(o + i, &c, static_cast<std::size_t>(n - i));
+    }
+}
 
-std::uint8_t s_plane_a[k_kvdp_max_width];
-std::uint8_t s_plane_b[k_kvdp_max_width];
+// Plane lines, with room for the last eight-byte store of a span and for
+// the mix's last group.
+std::uint8_t s_plane_a[k_kvdp_max_width + 16];
+std::uint8_t s_plane_b[k_kvdp_max_width + 16];
 
 } // namespace
+
+KVDPModule& kvdp_module() { return s_m; }
 
 // ---- registers, memories and geometry --------------------------------------
 
@@ -434,59 +607,59 @@ int kvdp_active_width(const KVDP* vdp) { return layout_of(vdp).C; }
 
 // ---- wide-view settings ----------------------------------------------------
 
-void kvdp_set_ws_extra(int columns) { s_ws_extra = columns; }
+void kvdp_set_ws_extra(int columns) { s_m.ws_extra = columns; }
 
-void kvdp_set_ws_canvas(int width) { s_ws_canvas_w = std::clamp(width, 0, k_kvdp_max_width); }
+void kvdp_set_ws_canvas(int width) { s_m.ws_canvas_w = std::clamp(width, 0, k_kvdp_max_width); }
 
-void kvdp_set_ws_bar_black(int on) { s_ws_bar_black = on ? 1 : 0; }
+void kvdp_set_ws_bar_black(int on) { s_m.ws_bar_black = on ? 1 : 0; }
 
 int kvdp_set_ws_vscroll_column(int column, std::uint16_t a, std::uint16_t b) {
     const int k = column - k_vcol_first;
     if (k < 0 || k >= k_vcol_count) return 0;
-    s_ws_vcol[k][0] = a & 0x07FF;
-    s_ws_vcol[k][1] = b & 0x07FF;
-    s_ws_vcol_set[k] = 1;
+    s_m.ws_vcol[k][0] = a & 0x07FF;
+    s_m.ws_vcol[k][1] = b & 0x07FF;
+    s_m.ws_vcol_set[k] = 1;
     return 1;
 }
 
 void kvdp_clear_ws_vscroll_column(int column) {
     const int k = column - k_vcol_first;
-    if (k >= 0 && k < k_vcol_count) s_ws_vcol_set[k] = 0;
+    if (k >= 0 && k < k_vcol_count) s_m.ws_vcol_set[k] = 0;
 }
 
-void kvdp_clear_ws_vscroll_columns() { std::memset(s_ws_vcol_set, 0, sizeof s_ws_vcol_set); }
+void kvdp_clear_ws_vscroll_columns() { std::memset(s_m.ws_vcol_set, 0, sizeof s_m.ws_vcol_set); }
 
 // ---- sprite settings and statistics ----------------------------------------
 
-void kvdp_set_unlimited_sprites(int on) { s_unlimited_sprites = on ? 1 : 0; }
+void kvdp_set_unlimited_sprites(int on) { s_m.unlimited_sprites = on ? 1 : 0; }
 
-void kvdp_set_ws_authentic_sprite_budget(int on) { s_ws_authentic_budget = on ? 1 : 0; }
+void kvdp_set_ws_authentic_sprite_budget(int on) { s_m.ws_authentic_budget = on ? 1 : 0; }
 
 int kvdp_set_host_sat(const SprHostPiece* entries, int n) {
     if (n > 256) return 0;
     if (n < 0 || (n > 0 && !entries)) n = 0;
-    if (n > 0) std::memcpy(s_host_sat, entries, sizeof(SprHostPiece) * n);
-    s_host_sat_count = n;
+    if (n > 0) std::memcpy(s_m.host_sat, entries, sizeof(SprHostPiece) * n);
+    s_m.host_sat_count = n;
     return 1;
 }
 
-int kvdp_host_sat_count() { return s_host_sat_count; }
+int kvdp_host_sat_count() { return s_m.host_sat_count; }
 
 void kvdp_set_host_sprites(KVDPHostSpritesFn callback, void* user) {
-    s_host_sprites = callback;
-    s_host_sprites_user = callback ? user : nullptr;
+    s_m.host_sprites = callback;
+    s_m.host_sprites_user = callback ? user : nullptr;
 }
 
-void kvdp_get_stats(KVDPStats* out) { *out = s_stats; }
+void kvdp_get_stats(KVDPStats* out) { *out = s_m.stats; }
 
-void kvdp_reset_stats() { s_stats = KVDPStats{}; }
+void kvdp_reset_stats() { s_m.stats = KVDPStats{}; }
 
 // ---- scanline renderer -----------------------------------------------------
 
 int kvdp_render_scanline(KVDP* vdp, int r, std::uint8_t* out) {
     const Layout g = layout_of(vdp);
     const std::uint8_t backdrop = vdp->regs[7] & 0x3F;
-    const std::uint8_t bar = s_ws_bar_black ? k_kvdp_black_bar : backdrop;
+    const std::uint8_t bar = s_m.ws_bar_black ? k_kvdp_black_bar : backdrop;
     const int right_bar = g.C - g.M - g.L;
 
     auto fill_bars = [&] {
@@ -542,13 +715,13 @@ int kvdp_render_scanline(KVDP* vdp, int r, std::uint8_t* out) {
         for (int k = k_lo; k <= k_hi; ++k) {
             int src = k;
             if (k < 0 || k > last) {
-                s_stats.column_lookups += 1;
-                if (s_ws_vcol_set[k - k_vcol_first]) {
-                    vcol_a[k + 8] = s_ws_vcol[k - k_vcol_first][0] & vmask;
-                    vcol_b[k + 8] = s_ws_vcol[k - k_vcol_first][1] & vmask;
+                s_m.stats.column_lookups += 1;
+                if (s_m.ws_vcol_set[k - k_vcol_first]) {
+                    vcol_a[k + 8] = s_m.ws_vcol[k - k_vcol_first][0] & vmask;
+                    vcol_b[k + 8] = s_m.ws_vcol[k - k_vcol_first][1] & vmask;
                     continue;
                 }
-                s_stats.column_fallbacks += 1;
+                s_m.stats.column_fallbacks += 1;
                 src = k < 0 ? 0 : last;
             }
             vcol_a[k + 8] = vdp->vsram[2 * src] & vmask;
@@ -575,42 +748,30 @@ int kvdp_render_scanline(KVDP* vdp, int r, std::uint8_t* out) {
     // Sprites first, then the planes.
     build_sprite_layer(vdp, r, g);
 
+    const bool uniform = !(vdp->regs[11] & 4);
     const PlaneGeom pa{base_a, wc, rows_mask, row_shift, cell_h, tile_size};
     const PlaneGeom pb{base_b, wc, rows_mask, row_shift, cell_h, tile_size};
     const int xl = -g.E;
     const int xr = g.W + g.E;
-    render_plane(vdp, pb, r, h_b, vcol_b, xl, xr, g.E, s_plane_b);
+    render_plane(vdp, pb, r, h_b, vcol_b, uniform, xl, xr, g.E, s_plane_b);
     if (wx0 < wx1) {
         static const std::uint16_t zero_v[k_vcol_count] = {};
         const PlaneGeom pw{base_w, win_cells, rows_mask, row_shift, cell_h, tile_size};
-        render_plane(vdp, pa, r, h_a, vcol_a, xl, wx0, g.E, s_plane_a);
-        render_plane(vdp, pw, r, 0, zero_v, wx0, wx1, g.E, s_plane_a);
-        render_plane(vdp, pa, r, h_a, vcol_a, wx1, xr, g.E, s_plane_a);
+        render_plane(vdp, pa, r, h_a, vcol_a, uniform, xl, wx0, g.E, s_plane_a);
+        render_plane(vdp, pw, r, 0, zero_v, true, wx0, wx1, g.E, s_plane_a);
+        render_plane(vdp, pa, r, h_a, vcol_a, uniform, wx1, xr, g.E, s_plane_a);
     } else {
-        render_plane(vdp, pa, r, h_a, vcol_a, xl, xr, g.E, s_plane_a);
+        render_plane(vdp, pa, r, h_a, vcol_a, uniform, xl, xr, g.E, s_plane_a);
     }
 
     // Mixing.
-    const bool sh = vdp->regs[12] & 8;
-    std::uint8_t* o = out + g.L;
-    const std::uint8_t* sop = s_spr_op + g.L;
-    const std::uint8_t* shi = s_spr_hi + g.L;
-    const std::uint8_t* sidx = s_spr_idx + g.L;
-    const std::uint8_t* shad = s_spr_shadow_op + g.L;
-    const std::uint8_t* hili = s_spr_hilite_op + g.L;
-    for (int i = 0; i < g.M; ++i) {
-        const std::uint8_t a = s_plane_a[i];
-        const std::uint8_t b = s_plane_b[i];
-        const int key = sop[i] | (shi[i] << 1) | (((a & 0x0F) != 0) << 2) | ((a >> 7) << 3) |
-                        (((b & 0x0F) != 0) << 4) | ((b >> 7) << 5);
-        const std::uint8_t w = k_mix.winner[key];
-        const std::uint8_t cand[4] = {sidx[i], static_cast<std::uint8_t>(a & 0x3F),
-                                      static_cast<std::uint8_t>(b & 0x3F), backdrop};
-        std::uint8_t code = cand[w & 3];
-        if (sh && !((w & 3) == 0 && code > 63))
-            code = static_cast<std::uint8_t>(code + k_mix.sh_add[(w >> 2) | (shad[i] << 1) | (hili[i] << 2)]);
-        o[i] = code;
-    }
+    const int L = g.L;
+    if (vdp->regs[12] & 8)
+        mix_line<true>(out + L, s_plane_a, s_plane_b, s_spr_op + L, s_spr_hi + L, s_spr_idx + L,
+                       s_spr_shadow_op + L, s_spr_hilite_op + L, g.M, backdrop);
+    else
+        mix_line<false>(out + L, s_plane_a, s_plane_b, s_spr_op + L, s_spr_hi + L, s_spr_idx + L,
+                        s_spr_shadow_op + L, s_spr_hilite_op + L, g.M, backdrop);
 
     fill_bars();
     return g.C;

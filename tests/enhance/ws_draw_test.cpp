@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,47 @@ TEST_F(MarginTest, PiecesFillOnlyTheMarginsAndYieldToEarlierPiecesAndChipSprites
     // None in interlace mode.
     g_machine.vdp.regs[12] |= 0x06;
     EXPECT_EQ(line(3)[32], 0);
+}
+
+TEST_F(MarginTest, PiecesOfEverySizeAndFlipShowTheirTilesPixelForPixel)
+{
+    // Random tiles 16 up; each piece alone (each send replaces the last), on
+    // every row on screen, against its pixels read one at a time from the
+    // chip's tile layout (columns of h tiles).
+    std::uint32_t seed = 5;
+    for (std::uint32_t a = 32 * 16; a < 32 * 80; ++a) {
+        seed = seed * 1103515245u + 12345u;
+        g_machine.vdp.vram[a] = std::uint8_t(seed >> 16);
+    }
+    struct Case {
+        int x, y;
+        std::uint8_t size;
+        std::uint16_t attributes;
+    };
+    for (const Case& c : {Case{-32, 0, 0x0F, 0x2010}, Case{-44, 5, 0x06, 0x4810}, Case{-20, 1, 0x09, 0x7020},
+                          Case{300, 3, 0x0F, 0xF830}, Case{340, 0, 0x03, 0x0810}, Case{-8, 2, 0x0C, 0x1040}, Case{-24, -9, 0x07, 0x1020}}) {
+        SCOPED_TRACE(c.x);
+        const WsMarginPiece p{std::int16_t(c.x), std::int16_t(c.y), c.size, 0, c.attributes, 0};
+        ws_draw_piece(&p);
+        ws_draw_sent();
+        const int w = ((c.size >> 2) & 3) + 1, h = (c.size & 3) + 1;
+        for (int row = std::max(0, -c.y); row < 8 * h; ++row) {
+            const std::vector<std::uint8_t> out = line(c.y + row);
+            const int sr = (c.attributes & 0x1000) ? 8 * h - 1 - row : row;
+            for (int cx = 0; cx < int(out.size()); ++cx) {
+                const int j = cx - 40 - c.x;
+                int want = 0;
+                if ((cx < 40 || cx >= 360) && j >= 0 && j < 8 * w) {
+                    const int sc = (c.attributes & 0x800) ? 8 * w - 1 - j : j;
+                    const unsigned tile = (c.attributes & 0x7FFu) + unsigned((sc >> 3) * h + (sr >> 3));
+                    const std::uint8_t b = g_machine.vdp.vram[tile * 32 + unsigned(sr & 7) * 4 + unsigned(sc & 7) / 2];
+                    const int index = (sc & 1) ? b & 15 : b >> 4;
+                    if (index != 0) want = ((c.attributes >> 13) & 3) * 16 + index;
+                }
+                ASSERT_EQ(out[std::size_t(cx)], want) << "canvas x " << cx << " row " << row;
+            }
+        }
+    }
 }
 
 TEST_F(MarginTest, NoMarginsWhenTheOptionWasOffAtPowerOn)

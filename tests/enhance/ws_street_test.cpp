@@ -1,10 +1,12 @@
 // The street replica and the fire lines: the console's divide rule, the
-// facade's line blocks, the scene test, the older panel states on the left
-// and the fire lines' clamp.
+// facade's line blocks, the scene test, the older panel states on the left,
+// the replica's line walk against its pixel-at-a-time form, and the fire
+// lines' clamp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "enhance/ws_check.h"
@@ -112,6 +114,122 @@ TEST_F(StreetTest, TheLeftSideShowsTheOlderPanelStates)
     EXPECT_EQ(frame(6, 0), 0x7312);  // the counter advanced: the left shows state 8
     EXPECT_EQ(frame(6, 0), 0x7312);  // the same counter: unchanged
     EXPECT_EQ(frame(9, 8), 0x3312);  // a jump: state 0
+}
+
+// The replica's pixel at game x decoded one pixel at a time: plane A, the
+// replica's plane B and the game's own plane B, then the priority mix.
+ws::StreetPixel street_px_reference(int hA, int hB, int x, int line, int nudge)
+{
+    const std::uint8_t* vram = g_machine.vdp.vram;
+    auto word = [&](std::uint32_t a) { return std::uint16_t(vram[a & 0xFFFF] << 8 | vram[(a + 1) & 0xFFFF]); };
+    auto pixel = [&](std::uint16_t w, int px, int py) {
+        if (w & 0x800) px = 7 - px;
+        if (w & 0x1000) py = 7 - py;
+        const std::uint8_t b = vram[(unsigned(w & 0x7FF) * 32 + unsigned(py) * 4 + unsigned(px) / 2) & 0xFFFF];
+        return (px & 1) ? b & 15 : b >> 4;
+    };
+    const ws::Planes& p = ws::s_planes;
+    const int vA = g_machine.vdp.vsram[0] & 0x7FF, vB = g_machine.vdp.vsram[1] & 0x7FF;
+    ws::StreetPixel out{};
+    const std::uint16_t wa =
+        word(std::uint32_t(p.base_a) + 2u * unsigned((((vA + line) >> 3) & 31) * 128 + (((x - hA) >> 3) & 127)));
+    const int ca = pixel(wa, (x - hA) & 7, (vA + line) & 7);
+    int px = 0, py = 0;
+    const std::uint16_t wb =
+        ws::street_bword(vram, std::uint32_t(p.base_b), hB, vB, x, line, &out.side, &px, &py, nudge);
+    const int cb = pixel(wb, px & 7, py & 7);
+    const std::uint16_t wo =
+        word(std::uint32_t(p.base_b) + 2u * unsigned((((vB + line) >> 3) & 31) * 128 + (((x - hB) >> 3) & 127)));
+    const int co = pixel(wo, (x - hB) & 7, (vB + line) & 7);
+    out.own_colour = std::uint8_t(((wo >> 13) & 3) * 16 + co);
+    out.own_opaque = co != 0;
+    out.own_priority = (wo >> 15) & 1;
+    const int a_colour = ((wa >> 13) & 3) * 16 + ca, b_colour = ((wb >> 13) & 3) * 16 + cb;
+    const bool a_high = wa & 0x8000, b_high = wb & 0x8000;
+    if (ca != 0 && a_high)
+        out.colour = std::uint8_t(a_colour), out.priority = 1;
+    else if (ca != 0 && cb != 0 && b_high)
+        out.colour = std::uint8_t(b_colour), out.priority = 1;
+    else if (ca != 0)
+        out.colour = std::uint8_t(a_colour), out.priority = 0;
+    else if (cb != 0)
+        out.colour = std::uint8_t(b_colour), out.priority = b_high ? 1 : 0;
+    else
+        out.colour = std::uint8_t(g_machine.vdp.regs[7] & 0x3F), out.priority = 0;
+    return out;
+}
+
+TEST_F(StreetTest, TheLineWalkGivesThePixelAtATimeReplica)
+{
+    // Random tiles and name-table words (flips, palettes, priorities, blank
+    // tiles), a sign panel on each side of the period, the backdrop 37.
+    std::uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (std::uint32_t a = 0; a < 0xC000; ++a) g_machine.vdp.vram[a] = std::uint8_t(next() % 4 == 0 ? 0 : next());
+    for (int i = 0; i < 128 * 32; ++i) {
+        set_vram16(k_plane_a + 2 * i, std::uint16_t(next() % 3 == 0 ? 0 : next()));
+        set_vram16(k_plane_b + 2 * i, std::uint16_t(next()));
+    }
+    g_machine.vdp.regs[7] = 37;
+    ram.put32(0xFFF502, 0);
+    for (int w = 0; w < 4; ++w) {
+        const std::uint32_t address = k_plane_b + 2 * (128 * (3 + 6 * w) + 20 * w);
+        rom.put32(0x015CF4 + 16 * w, (address & 0x3FFF) << 16 | (address >> 14));
+        rom.put32(0x015CF4 + 16 * w + 4, 0x1000).put32(0x015CF4 + 16 * w + 12, 0x2000);
+    }
+    for (std::uint32_t k = 0; k < 2 * 7 * 108; ++k) rom.put16(0x1000 + 2 * k, std::uint16_t(next()));
+    rom.install();
+    ram.put8(0xFFF4FE, 8).put8(0xFFF500, 8);
+
+    struct Case {
+        std::uint32_t facade;
+        int e, hA, hB, vA, vB, nudge;
+    };
+    for (const Case& c : {Case{0x00800000, 0, 0, 0, 0, 0, 0}, Case{0x00B40000, 0, 517, 3, 9, 250, 0},
+                          Case{0x00800000, 40, 1023, 766, 0x7FF, 5, 3}, Case{0x01200000, 88, 100, 768, 33, 64, 100},
+                          Case{0x00400000, 12, 7, 1000, 255, 256, 4096}}) {
+        SCOPED_TRACE(c.hB);
+        ram.put32(0xFFF50A, c.facade);
+        ASSERT_TRUE(now(c.e));
+        g_machine.vdp.vsram[0] = std::uint16_t(c.vA);
+        g_machine.vdp.vsram[1] = std::uint16_t(c.vB);
+        int folded = 0;
+        for (int line : {-1, 0, 57, 111, 180, 223, 224}) {
+            ws::StreetPixel row[600];
+            ws::street_row(g_machine.vdp.vram, c.hA, c.hB, line, c.nudge, -100, 500, row);
+            for (int x = -100; x < 500; ++x) {
+                const ws::StreetPixel want = street_px_reference(c.hA, c.hB, x, line, c.nudge), got = row[x + 100];
+                folded += got.side != 0;
+                ASSERT_EQ(std::make_tuple(got.colour, got.priority, got.side, got.own_colour, got.own_opaque,
+                                          got.own_priority),
+                          std::make_tuple(want.colour, want.priority, want.side, want.own_colour, want.own_opaque,
+                                          want.own_priority))
+                    << "x " << x << " line " << line;
+            }
+        }
+        EXPECT_GT(folded, 0);
+    }
+
+    // The fold inside one cell, the left side's plane x a whole plane width
+    // from the period's own and a sign panel there: the cell's two halves
+    // show different words.
+    ram.put32(0xFFF50A, 0x00800000);
+    ASSERT_TRUE(now(0));
+    int line = 0;
+    while (line < 223 && (ws::s_st.left_limit[line] & 7) == 0) ++line;
+    const int limit = ws::s_st.left_limit[line], nudge = -std::int16_t(ws::s_st.left_offset[line]) & 1023;
+    const std::uint32_t at = k_plane_b + 2 * (128 * ((line & 0xFF) >> 3) + ((limit & 0x3FF) >> 3));
+    rom.put32(0x015CF4, (at & 0x3FFF) << 16 | (at >> 14));
+    rom.install();
+    ASSERT_TRUE(now(0));
+    g_machine.vdp.vsram[0] = g_machine.vdp.vsram[1] = 0;
+    ws::StreetPixel row[16];
+    ws::street_row(g_machine.vdp.vram, 0, 0, line, nudge, limit - 8, limit + 8, row);
+    for (int x = limit - 8; x < limit + 8; ++x) {
+        const ws::StreetPixel want = street_px_reference(0, 0, x, line, nudge), got = row[x - limit + 8];
+        EXPECT_EQ(got.side, x < limit ? -1 : 0) << x;
+        EXPECT_EQ(got.colour, want.colour) << x;
+    }
 }
 
 TEST_F(StreetTest, TheReplicaPaintsTheMarginsUnlessPlanted)

@@ -69,12 +69,14 @@ inline void render_framebuffer_line(int y)
 {
     int stride = 0, w = 0, h = 0;
     std::uint32_t* fb = nm_framebuffer(&stride, &w, &h);
+    const std::uint32_t* palette = nm_palette();
     std::uint8_t idx[k_kvdp_max_width];
     const int d = kvdp_interlace_double(&g_machine.vdp);
     for (int i = 0; i <= d; ++i) {
         const int r = (y << d) + i;
         const int n = kvdp_render_scanline(&g_machine.vdp, r, idx);
-        for (int x = 0; x < n; ++x) fb[r * stride + x] = nm_palette()[idx[x]];
+        std::uint32_t* row = fb + r * stride;
+        for (int x = 0; x < n; ++x) row[x] = palette[idx[x]];
     }
 }
 
