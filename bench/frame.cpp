@@ -71,32 +71,9 @@ constexpr double k_frame_us = 16688.15450008311;  // 896,040 master clocks
 // sprites, the margin drawing installed.
 void street_stage()
 {
-    using namespace vt::test;
-    stage_machine();
-    KVDP& v = g_machine.vdp;
-    for (int i = 0; i < 40; ++i) v.vsram[i] = std::uint16_t(i * 3);
-    g_opt.widescreen = 1;
-    g_opt.wide_gameplay = 1;
-    ws_power_on();
-    ws_scene_begin(0x01A000);
-    nm_ram_write16(0xFFF602, 0x1100);
-    nm_ram_write16(0xFFDFC4, 10);
-    stage_layer(10, 63);
-    nm_ram_write16(0xFFEDDC, 14);
-    v.regs[16] = 0x03;
-    nm_ram_write16(k_layer + 58, 128);
-    nm_ram_write16(0xFFE55A, 12);  // the street's scroll mode
-    nm_ram_write32(0xFFF50A, 0x00800000);
-    nm_ram_write16(0xFFDFF4, 0);
-    for (int i = 0; i < 64; ++i) kvdp_store_cram(&v, std::uint32_t(2 * i), std::uint16_t(i * 0x0246 & 0x0EEE));
-    for (int n = 0; n < 80; ++n) {
-        const std::uint32_t a = 0xF800 + 8 * n;
-        kvdp_store_vram_word(&v, a, std::uint16_t(128 + (n * 37) % 200));
-        kvdp_store_vram_word(&v, a + 2, std::uint16_t(0x0500 | (n == 79 ? 0 : n + 1)));
-        kvdp_store_vram_word(&v, a + 4, std::uint16_t(0x2000 | (n * 5)));
-        kvdp_store_vram_word(&v, a + 6, std::uint16_t(128 + (n * 53) % 320));
-    }
-    ws_draw_power_on();
+    vt::test::stage_wide_contents(true);
+    for (int i = 0; i < 64; ++i)
+        kvdp_store_cram(&g_machine.vdp, std::uint32_t(2 * i), std::uint16_t(i * 0x0246 & 0x0EEE));
 }
 
 // The game's side of a frame: every line's scroll moved on by one.
@@ -111,14 +88,7 @@ void scroll(int shift)
 // The wide frame as the V-int wait runs it with every option on.
 void wide_frame()
 {
-    ws_draw_begin();
-    for (int i = 0; i < 256; ++i) {
-        const int x = (i & 1) ? 320 + (i % 5) * 8 : -40 + (i % 5) * 8;
-        const WsMarginPiece p{std::int16_t(x), std::int16_t((i * 7) % 208), 0x05, 0, std::uint16_t(0x4000 | i), 0};
-        ws_draw_piece(&p);
-    }
-    ws_draw_walk_end();
-    ws_draw_sent();
+    vt::test::stage_margin_pieces();
     kvdp_reset_stats();
     ws_frame_setup();
     hf_display_begin();

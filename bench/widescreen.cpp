@@ -35,31 +35,9 @@ namespace {
 
 using namespace vt::test;
 
-// A stage section with plane A's layer at x on a map map_w blocks wide,
-// 64 x 32 cells of varied tiles in both planes, per-line horizontal scroll.
-void wide_stage(int x, int map_w)
-{
-    stage_machine();
-    KVDP& v = g_machine.vdp;
-    for (int line = 0; line < 224; ++line) {
-        kvdp_store_vram_word(&v, k_hscroll + 4 * line, std::uint16_t(line / 2));
-        kvdp_store_vram_word(&v, k_hscroll + 4 * line + 2, std::uint16_t(line / 4));
-    }
-    for (int i = 0; i < 40; ++i) v.vsram[i] = std::uint16_t(i * 3);
-
-    g_opt.widescreen = 1;
-    g_opt.wide_gameplay = 1;
-    ws_power_on();
-    ws_scene_begin(0x01A000);
-    nm_ram_write16(0xFFF602, 0x1100);
-    nm_ram_write16(0xFFDFC4, std::uint16_t(x));
-    stage_layer(x, map_w);
-    nm_ram_write16(0xFFEDDC, 14);  // block rows streamed per column
-}
-
 void BM_HookWithinASyncInterval(benchmark::State& state)
 {
-    wide_stage(10, int(state.range(0)));
+    stage_wide(10, int(state.range(0)));
     g_platform.sync_count = 1;
     for (auto _ : state) benchmark::DoNotOptimize(ws_win_left());
     state.SetLabel(std::to_string(16 * state.range(0)) + " pixels");
@@ -68,7 +46,7 @@ BENCHMARK(BM_HookWithinASyncInterval)->Arg(20)->Arg(63)->Arg(1000);
 
 void BM_HookAfterASyncPoint(benchmark::State& state)
 {
-    wide_stage(10, 63);
+    stage_wide(10, 63);
     std::uint64_t sync = 1;
     for (auto _ : state) {
         g_platform.sync_count = ++sync;
@@ -100,7 +78,7 @@ void wide_frame()
 
 void BM_WideGameplayFrame(benchmark::State& state)
 {
-    wide_stage(10, 63);
+    stage_wide(10, 63);
     g_platform.sync_count = 1;
     wide_frame();
     // Rendering the frame's 224 lines on the wide canvas, for the ratio.
@@ -119,37 +97,9 @@ void BM_WideGameplayFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WideGameplayFrame)->Unit(benchmark::kMicrosecond);
 
-// The street section's planes (128 x 32 cells) with 80 linked chip sprites
-// and the margin drawing installed; the street's scroll mode when street.
-void contents_stage(bool street)
-{
-    wide_stage(10, 63);
-    KVDP& v = g_machine.vdp;
-    v.regs[16] = 0x03;
-    nm_ram_write16(k_layer + 58, 128);
-    nm_ram_write16(0xFFE55A, street ? 12 : 0);
-    nm_ram_write32(0xFFF50A, 0x00800000);
-    nm_ram_write16(0xFFDFF4, 0);
-    for (int n = 0; n < 80; ++n) {
-        const std::uint32_t a = 0xF800 + 8 * n;
-        kvdp_store_vram_word(&v, a, std::uint16_t(128 + (n * 37) % 200));
-        kvdp_store_vram_word(&v, a + 2, std::uint16_t(0x0500 | (n == 79 ? 0 : n + 1)));
-        kvdp_store_vram_word(&v, a + 4, std::uint16_t(0x2000 | (n * 5)));
-        kvdp_store_vram_word(&v, a + 6, std::uint16_t(128 + (n * 53) % 320));
-    }
-    ws_draw_power_on();
-}
-
 void contents_frame()
 {
-    ws_draw_begin();
-    for (int i = 0; i < 256; ++i) {
-        const int x = (i & 1) ? 320 + (i % 5) * 8 : -40 + (i % 5) * 8;
-        const WsMarginPiece p{std::int16_t(x), std::int16_t((i * 7) % 208), 0x05, 0, std::uint16_t(0x4000 | i), 0};
-        ws_draw_piece(&p);
-    }
-    ws_draw_walk_end();
-    ws_draw_sent();
+    stage_margin_pieces();
     ws_frame_setup();
     std::uint8_t out[512];
     for (int y = 0; y < 224; ++y) {
@@ -161,7 +111,7 @@ void contents_frame()
 
 void BM_WideFrameContents(benchmark::State& state)
 {
-    contents_stage(state.range(0) != 0);
+    stage_wide_contents(state.range(0) != 0);
     g_platform.sync_count = 1;
     contents_frame();
     for (auto _ : state) contents_frame();
@@ -171,7 +121,7 @@ BENCHMARK(BM_WideFrameContents)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void check_stage()
 {
-    wide_stage(0, 20);  // a 320-pixel map: bars of 40 on both sides
+    stage_wide(0, 20);  // a 320-pixel map: bars of 40 on both sides
     KVDP& v = g_machine.vdp;
     v.regs[16] = 0x03;
     nm_ram_write16(k_layer + 58, 128);

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "enhance/widescreen.h"
+#include "enhance/ws_draw.h"
 #include "machine/machine.h"
 #include "runtime/arena.h"
+#include "runtime/settings.h"
 
 namespace vt::test {
 
@@ -60,6 +63,63 @@ inline void stage_layer(int x, int map_w, int map_h = 14)
     nm_ram_write16(k_layer + 46, std::uint16_t(map_w));
     nm_ram_write16(k_layer + 48, std::uint16_t(map_h));
     nm_ram_write16(k_layer + 58, 64);
+}
+
+// A stage section in 16:9 wide gameplay with plane A's layer at x on a map
+// map_w blocks wide, 64 x 32 cells of varied tiles in both planes, per-line
+// horizontal scroll.
+inline void stage_wide(int x, int map_w)
+{
+    stage_machine();
+    KVDP& v = g_machine.vdp;
+    for (int line = 0; line < 224; ++line) {
+        kvdp_store_vram_word(&v, k_hscroll + 4 * line, std::uint16_t(line / 2));
+        kvdp_store_vram_word(&v, k_hscroll + 4 * line + 2, std::uint16_t(line / 4));
+    }
+    for (int i = 0; i < 40; ++i) v.vsram[i] = std::uint16_t(i * 3);
+
+    g_opt.widescreen = 1;
+    g_opt.wide_gameplay = 1;
+    ws_power_on();
+    ws_scene_begin(0x01A000);
+    nm_ram_write16(0xFFF602, 0x1100);
+    nm_ram_write16(0xFFDFC4, std::uint16_t(x));
+    stage_layer(x, map_w);
+    nm_ram_write16(0xFFEDDC, 14);  // block rows streamed per column
+}
+
+// The street section's planes (128 x 32 cells) with 80 linked chip sprites
+// and the margin drawing installed; the street's scroll mode when street.
+inline void stage_wide_contents(bool street)
+{
+    stage_wide(10, 63);
+    KVDP& v = g_machine.vdp;
+    v.regs[16] = 0x03;
+    nm_ram_write16(k_layer + 58, 128);
+    nm_ram_write16(0xFFE55A, street ? 12 : 0);
+    nm_ram_write32(0xFFF50A, 0x00800000);
+    nm_ram_write16(0xFFDFF4, 0);
+    for (int n = 0; n < 80; ++n) {
+        const std::uint32_t a = 0xF800 + 8 * n;
+        kvdp_store_vram_word(&v, a, std::uint16_t(128 + (n * 37) % 200));
+        kvdp_store_vram_word(&v, a + 2, std::uint16_t(0x0500 | (n == 79 ? 0 : n + 1)));
+        kvdp_store_vram_word(&v, a + 4, std::uint16_t(0x2000 | (n * 5)));
+        kvdp_store_vram_word(&v, a + 6, std::uint16_t(128 + (n * 53) % 320));
+    }
+    ws_draw_power_on();
+}
+
+// A frame's 256 margin pieces, queued on both sides and sent.
+inline void stage_margin_pieces()
+{
+    ws_draw_begin();
+    for (int i = 0; i < 256; ++i) {
+        const int x = (i & 1) ? 320 + (i % 5) * 8 : -40 + (i % 5) * 8;
+        const WsMarginPiece p{std::int16_t(x), std::int16_t((i * 7) % 208), 0x05, 0, std::uint16_t(0x4000 | i), 0};
+        ws_draw_piece(&p);
+    }
+    ws_draw_walk_end();
+    ws_draw_sent();
 }
 
 // Renders one line of the machine's picture into its framebuffer (both
