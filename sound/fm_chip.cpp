@@ -180,6 +180,10 @@ inline int32_t op_out4(const Tables& t, uint32_t phase20, int32_t mod, unsigned 
     return (v ^ neg) - neg;
 }
 
+// An attenuation (x 4) from which op_out4 gives 0 whatever the phase and
+// the modulation: the shift reaches 13 and the exponent table holds 13 bits.
+constexpr unsigned kMutedEnv4 = 13 * 256;
+
 // Algorithm routing as masks (all ones or zero), so that it needs no
 // branches: the modulation inputs of S3 (S1 and S2 of the sample before),
 // of S2 (S1) and of S4 (S1, S3, S2 of the sample before), and the carriers.
@@ -239,6 +243,7 @@ void FmChip::reset() {
     std::memset(phase_, 0, sizeof phase_);
     std::memset(inc_, 0, sizeof inc_);
     std::memset(env_, 0, sizeof env_);
+    muted_ = 0;
     std::memset(s1_out_, 0, sizeof s1_out_);
     std::memset(s2_out_, 0, sizeof s2_out_);
     std::memset(idle_, 0, sizeof idle_);
@@ -601,8 +606,43 @@ bool FmChip::ssg_latch(Op& o) {
     }
 }
 
-void FmChip::generate(int32_t* out, Output stage) {
+// The operators and the channel sums of one sample: each channel's 9-bit
+// code, and S1's and S2's outputs kept for the next samples.
+void FmChip::operators(int32_t* code) {
     const Tables& t = g_tab;
+    const auto& env = env_;
+    int32_t o1[6], o2[6], o3[6], o4[6];
+    for (unsigned i = 0; i < 6; ++i) {
+        const int32_t fbm = ((s1_out_[0][i] + s1_out_[1][i]) >> fb_shift_[i]) & fb_mask_[i];
+        o1[i] = op_out4(t, phase_[0][i], fbm, env[0][i]);
+    }
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < 6; ++i) {
+        const int32_t mod = ((s1_out_[0][i] & route_[0][i]) + (s2_out_[i] & route_[1][i])) >> 1;
+        o3[i] = op_out4(t, phase_[2][i], mod, env[2][i]);
+    }
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < 6; ++i) o2[i] = op_out4(t, phase_[1][i], (o1[i] & route_[2][i]) >> 1, env[1][i]);
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < 6; ++i) {
+        const int32_t mod = ((o1[i] & route_[3][i]) + (o3[i] & route_[4][i]) + (s2_out_[i] & route_[5][i])) >> 1;
+        o4[i] = op_out4(t, phase_[3][i], mod, env[3][i]);
+    }
+
+    // Channel sums: each carrier adds its output shifted down to 9 bits,
+    // limited after each addition (the first term alone cannot overflow).
+    for (unsigned i = 0; i < 6; ++i) {
+        int32_t v = (o1[i] & route_[6][i]) >> 5;
+        v = add_clamped(v, o3[i] & route_[8][i]);
+        v = add_clamped(v, o2[i] & route_[7][i]);
+        code[i] = add_clamped(v, o4[i]);
+        s1_out_[1][i] = s1_out_[0][i];
+        s1_out_[0][i] = o1[i];
+        s2_out_[i] = o2[i];
+    }
+}
+
+void FmChip::generate(int32_t* out, Output stage) {
     // Envelope clock: one sample in three, stepping a 12-bit counter that
     // runs 1..4095 (its first clock sees 0).
     eg_now_[1] = eg_now_[0];
@@ -680,6 +720,7 @@ void FmChip::generate(int32_t* out, Output stage) {
     // Envelope outputs: SSG-EG inversion, AM, TL.
     if (env_changed || env_dirty_) {
         env_dirty_ = 0;
+        unsigned loud = 0;
         for (unsigned i = 0; i < 6; ++i) {
             const Channel& c = ch_[i];
             const unsigned am_att = am_depth(lfo_now_[i & 1]) >> kAmsShift[c.ams];
@@ -689,42 +730,25 @@ void FmChip::generate(int32_t* out, Output stage) {
                 if (o.ssg_inv) a = (512 - a) & 0x3FF;
                 a += (o.am_on ? am_att : 0) + (o.tl << 3);
                 env_[k][i] = static_cast<uint16_t>((a > 0x3FF ? 0x3FF : a) << 2);
+                loud |= env_[k][i] < kMutedEnv4;
             }
         }
+        muted_ = loud == 0;
     }
 
     // Operators stage by stage across the six channels (independent work
-    // side by side) in the chip's order S1, S3, S2, S4.
-    const auto& env = env_;
-    int32_t o1[6], o2[6], o3[6], o4[6];
-    for (unsigned i = 0; i < 6; ++i) {
-        const int32_t fbm = ((s1_out_[0][i] + s1_out_[1][i]) >> fb_shift_[i]) & fb_mask_[i];
-        o1[i] = op_out4(t, phase_[0][i], fbm, env[0][i]);
-    }
-#pragma GCC unroll 6
-    for (unsigned i = 0; i < 6; ++i) {
-        const int32_t mod = ((s1_out_[0][i] & route_[0][i]) + (s2_out_[i] & route_[1][i])) >> 1;
-        o3[i] = op_out4(t, phase_[2][i], mod, env[2][i]);
-    }
-#pragma GCC unroll 6
-    for (unsigned i = 0; i < 6; ++i) o2[i] = op_out4(t, phase_[1][i], (o1[i] & route_[2][i]) >> 1, env[1][i]);
-#pragma GCC unroll 6
-    for (unsigned i = 0; i < 6; ++i) {
-        const int32_t mod = ((o1[i] & route_[3][i]) + (o3[i] & route_[4][i]) + (s2_out_[i] & route_[5][i])) >> 1;
-        o4[i] = op_out4(t, phase_[3][i], mod, env[3][i]);
-    }
-
-    // Channel sums: each carrier adds its output shifted down to 9 bits,
-    // limited after each addition (the first term alone cannot overflow).
+    // side by side) in the chip's order S1, S3, S2, S4. A chip whose every
+    // operator is attenuated to silence gives 0 from all of them.
     int32_t code[6];
-    for (unsigned i = 0; i < 6; ++i) {
-        int32_t v = (o1[i] & route_[6][i]) >> 5;
-        v = add_clamped(v, o3[i] & route_[8][i]);
-        v = add_clamped(v, o2[i] & route_[7][i]);
-        code[i] = add_clamped(v, o4[i]);
-        s1_out_[1][i] = s1_out_[0][i];
-        s1_out_[0][i] = o1[i];
-        s2_out_[i] = o2[i];
+    if (muted_) {
+        for (unsigned i = 0; i < 6; ++i) {
+            code[i] = 0;
+            s1_out_[1][i] = s1_out_[0][i];
+            s1_out_[0][i] = 0;
+            s2_out_[i] = 0;
+        }
+    } else {
+        operators(code);
     }
     if (dac_on_) code[5] = dac_code_;
     if (key_shift_) {

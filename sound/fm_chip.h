@@ -109,6 +109,7 @@ private:
     static uint64_t moves(const Op& o);
     void find_moving(unsigned ch);
     void refresh_idle(unsigned ch);
+    void operators(int32_t* code);
 
     uint8_t regs_[2][256];
     Channel ch_[6];
@@ -132,6 +133,7 @@ private:
     uint32_t inc_[4][6];   // phase increments
     uint16_t env_[4][6];   // attenuation x 4 by operator and channel
     uint8_t env_dirty_;    // env_ needs recomputing
+    uint8_t muted_;        // every operator's env_ silences it (see kMutedEnv4)
     // By channel, side by side for the operator stages:
     int32_t s1_out_[2][6]; // S1's output one and two samples ago
     int32_t s2_out_[6];    // S2's output one sample ago

@@ -801,3 +801,34 @@ TEST(FmChip, InstancesAreDeterministicAndResetIsComplete) {
 }
 
 }  // namespace
+
+// A chip whose every operator is attenuated to silence takes a shortcut past
+// the operators. Against a chip that keeps one loud operator on a channel
+// panned off both sides (so it never takes it), the samples while muted and
+// after the levels come back must be the same (on the clean stage, where a
+// channel panned off adds nothing), with feedback and the algorithms in play.
+TEST(FmChip, MutedChipPlaysOnAsOneThatComputesItsOperators) {
+    {
+        Fm a, b;
+        for (Fm* f : {&a, &b}) {
+            for (unsigned ch = 0; ch < 6; ++ch) {
+                f->voice(ch, ch + (ch == 5 ? 2 : 0), ch + 1);
+                f->freq(ch, 600 + 97 * ch, 3 + ch % 3);
+                f->key(ch, 0xF);
+            }
+            f->ch_reg(5, 0xB4, 0x00);
+            f->run(200);
+            for (unsigned ch = 0; ch < 6; ++ch)
+                for (unsigned op = 0; op < 4; ++op) f->op_reg(ch, op, 0x40, ch == 5 && op == 3 && f == &b ? 0 : 127);
+        }
+        EXPECT_EQ(a.run(300), b.run(300));
+        for (Fm* f : {&a, &b}) {
+            f->op_reg(5, 3, 0x40, 127);
+            for (unsigned ch = 0; ch < 5; ++ch)
+                for (unsigned op = 0; op < 4; ++op) f->op_reg(ch, op, 0x40, static_cast<uint8_t>(op * 9));
+        }
+        const auto x = a.run(500);
+        EXPECT_EQ(x, b.run(500));
+        EXPECT_NE(std::count(x.begin(), x.end(), x[0]), 500);
+    }
+}
