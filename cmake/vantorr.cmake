@@ -84,10 +84,14 @@ function(vt_quick_test_sources)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O1>")
 endfunction()
 
-# Links a test program with the support and core libraries and GoogleTest
-# and lists its tests in CTest one by one.
+# Links a test program with the support, host and model libraries and
+# GoogleTest and lists its tests in CTest one by one. The model comes before
+# GoogleTest on the line: in a debug build its objects hold weak copies of
+# library templates that GoogleTest refers to, and an object taken in for
+# one of those would bring the whole model with it, the machine's bus
+# decode included, which some tests stand in for.
 function(vt_gtest_program name libs labels)
-  target_link_libraries(${name} PRIVATE ${libs} vt_testsupport vt_core
+  target_link_libraries(${name} PRIVATE ${libs} vt_testsupport vt_core vt_model
                         GTest::gtest GTest::gmock GTest::gtest_main)
   set(props "")
   if(labels)
@@ -154,6 +158,6 @@ function(vt_add_fuzz name)
   add_executable(fuzz_${name} ${A_SOURCES} ${units})
   vt_routine_table(fuzz_${name} SOURCES ${A_SOURCES} ${units} INCLUDES ${headers})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} vt_core)
+  target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} vt_core vt_model)
   add_dependencies(vt_fuzz_all fuzz_${name})
 endfunction()
