@@ -372,3 +372,18 @@ int enh_sat_selftest()
     }
     return s_sat_selftest;
 }
+
+void enh_check_reset_for_test()
+{
+    enh_present_close();
+    s_prev.clear();
+    s_prev_w = s_prev_h = s_prev_ok = 0;
+    s_plant_late = -2;
+    s_shot = ShotSwitches{};
+    s_sat_on = s_sat_bad = 0;
+    s_sat_selftest = -1;
+    g_enh_centre_x0 = -1;
+    g_enh_centre_skip = 0;
+    g_enh_centre_nrects = 0;
+    std::memset(g_enh_centre_rects, 0, sizeof g_enh_centre_rects);
+}

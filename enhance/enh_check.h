@@ -48,3 +48,9 @@ void enh_sat_line(const KVDP* vdp);
 void enh_sat_end();
 // 1 when VQ_SAT_SELFTEST is "1" (read once).
 int enh_sat_selftest();
+
+// Tests: as at program start: the present log closed with no previous
+// picture, the centre geometry unset, the cache check off, and the switches
+// VQ_CENTRE_SHOT, VQ_CENTRE_SHOT_SYNC, HF_PLANT_LATE and VQ_SAT_SELFTEST read
+// again at their next use.
+void enh_check_reset_for_test();

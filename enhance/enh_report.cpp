@@ -16,6 +16,7 @@ namespace {
 
 EnhCounters s_carrier{};
 std::vector<std::uint32_t> s_render_us;
+std::vector<std::uint32_t> s_carrier_render_us;
 EnhInterpolator s_interp = nullptr;
 
 __attribute__((format(printf, 2, 3))) void add(std::string& out, const char* format, ...)
@@ -249,13 +250,30 @@ void enh_branch_begin()
     g_enh.audio = c.audio;
     g_enh.music_machine = c.music_machine;
     g_enh.pcm_hashed = c.pcm_hashed;
+    // The branch's pictures are timed too: their samples are its own, not
+    // the run's.
+    s_carrier_render_us.swap(s_render_us);
+    s_render_us.clear();
+    ws_report_counts_set_aside();
 }
 
 std::string enh_branch_end()
 {
     std::string report = enh_json(0);
     g_enh = s_carrier;
+    s_render_us.swap(s_carrier_render_us);
+    s_carrier_render_us.clear();
+    ws_report_counts_put_back();
     return report;
+}
+
+void enh_reset_for_test()
+{
+    g_enh = EnhCounters{};
+    s_carrier = EnhCounters{};
+    s_render_us.clear();
+    s_carrier_render_us.clear();
+    s_interp = nullptr;
 }
 
 void enh_set_interpolator(EnhInterpolator fn)

@@ -155,11 +155,15 @@ using EnhInterpolator = bool (*)(std::uint64_t d, std::uint32_t* out, int stride
 // percentile and sample count (branch reports).
 std::string enh_json(int with_render);
 
-// Around a branch run: the run's record is set aside and a fresh one counts
-// (the settings are kept); the end gives the branch's report and puts the
-// run's record back.
+// Around a branch run: the run's record, its render-time samples and the
+// wide view's report counts kept outside the record are set aside and fresh
+// ones count (the settings are kept); the end gives the branch's report and
+// puts the run's back.
 void enh_branch_begin();
 std::string enh_branch_end();
+// Tests: the record, the samples, the interpolator and what a branch sets
+// aside as at program start.
+void enh_reset_for_test();
 
 void enh_set_interpolator(EnhInterpolator fn);
 EnhInterpolator enh_interpolator();

@@ -33,6 +33,7 @@ std::vector<VdKeyed> s_vd_order;
 std::uint64_t s_spr_unowned = 0, s_spr_new = 0, s_spr_snap = 0;
 std::uint64_t s_self_frames = 0, s_self_bad = 0, s_skip_frames = 0, s_skip_bad = 0;
 int s_selftest = -1;
+bool s_self_report_set = false;
 int s_plant_vdp = -1;
 
 int s_dump_read = 0;
@@ -481,7 +482,10 @@ bool hf_interpolate(std::uint64_t frame, std::uint32_t* pixels, int stride, int 
 
     if (s_selftest < 0) {
         s_selftest = switch_is_one("HF_SELFTEST") ? 1 : 0;
-        if (s_selftest) std::atexit(self_report);
+        if (s_selftest && !s_self_report_set) {
+            s_self_report_set = true;
+            std::atexit(self_report);
+        }
     }
     if (s_selftest) self_test_redraw(*cur, frame, stride, width, height);
 
@@ -500,4 +504,16 @@ bool hf_interpolate(std::uint64_t frame, std::uint32_t* pixels, int stride, int 
     if (s_plant_vdp < 0) s_plant_vdp = switch_is_one("HF_PLANT_VDP") ? 1 : 0;
     if (s_plant_vdp) g_machine.vdp.vram[0xFFFF] += 1;
     return true;
+}
+
+void hf_present_reset_for_test()
+{
+    s_spr_unowned = s_spr_new = s_spr_snap = 0;
+    s_self_frames = s_self_bad = s_skip_frames = s_skip_bad = 0;
+    s_selftest = -1;
+    s_plant_vdp = -1;
+    s_dump_read = 0;
+    s_dump_on = false;
+    s_dump_folder[0] = '\0';
+    s_dump_first = s_dump_last = 0;
 }

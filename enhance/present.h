@@ -14,3 +14,7 @@ void hf_frame_done();
 // Draws the picture at fraction t between the previous and the latest logic
 // frame; false when there is no pair of pictures (nothing to present).
 bool hf_interpolate(std::uint64_t d, std::uint32_t* out, int stride, int width, int height, double t);
+// Tests: the self tests' counters back to 0 and the switches HF_SELFTEST,
+// HF_PLANT_VDP and HF_DUMP read again at their next use (the self tests'
+// exit report is registered once whatever is read).
+void hf_present_reset_for_test();

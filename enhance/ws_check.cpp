@@ -551,3 +551,21 @@ std::string ws_json_extra()
     out += ws_draw_json();
     return out;
 }
+
+namespace {
+std::uint64_t s_carrier_reclaimed = 0, s_carrier_painted = 0;
+}
+
+void ws_report_counts_set_aside()
+{
+    s_carrier_reclaimed = std::exchange(ws::s_reclaimed, 0);
+    s_carrier_painted = std::exchange(ws::s_st_painted, 0);
+    ws_draw_counters_set_aside();
+}
+
+void ws_report_counts_put_back()
+{
+    ws::s_reclaimed = s_carrier_reclaimed;
+    ws::s_st_painted = s_carrier_painted;
+    ws_draw_counters_put_back();
+}

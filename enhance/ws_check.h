@@ -50,6 +50,11 @@ extern ErrorText s_first_fire;     // fire line errors
 // The members after "screen_frames" of the report's "ws" object, comma
 // separated, without braces.
 std::string ws_json_extra();
+// The counts among them kept outside the counter record (the cells given
+// back, the replica pixels painted, the margin draws): set aside around a
+// branch run, with zero ones counting for the branch, then put back.
+void ws_report_counts_set_aside();
+void ws_report_counts_put_back();
 // The single members "play" and "hud_bars".
 std::string play_json();
 std::string hud_bars_json();

@@ -45,6 +45,7 @@ struct Counters {
 
 State s;
 Counters c;
+Counters s_carrier_counters;
 
 // The current pieces by line, for lines 0..255: the pieces that cover each
 // line, in their order (rebuilt when the current pieces change).
@@ -430,3 +431,11 @@ std::string ws_draw_json()
 }
 
 void ws_draw_counters_clear() { c = Counters{}; }
+
+void ws_draw_counters_set_aside()
+{
+    s_carrier_counters = c;
+    c = Counters{};
+}
+
+void ws_draw_counters_put_back() { c = s_carrier_counters; }

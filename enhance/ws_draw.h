@@ -76,6 +76,10 @@ int ws_hud_shown_kind(int n);
 std::string ws_draw_json();
 // Tests: the counters back to 0.
 void ws_draw_counters_clear();
+// Around a branch run: the counters set aside with zero ones counting, then
+// put back.
+void ws_draw_counters_set_aside();
+void ws_draw_counters_put_back();
 
 namespace ws {
 // The margin-drawing log closed and forgotten, so that its next use may open

@@ -89,6 +89,14 @@ std::vector<std::string> state_section_names()
     return names;
 }
 
+void state_reset_for_tests()
+{
+    Registry& reg = registry();
+    reg.sections.clear();
+    reg.after_load.clear();
+    reg.last_sizes.clear();
+}
+
 void state_save(Snapshot& snap)
 {
     Registry& reg = registry();

@@ -28,6 +28,11 @@ void state_after_load(void (*hook)());
 bool state_has_section(const char* name);
 std::vector<std::string> state_section_names();
 
+// Tests that register sections of their own: no sections, no after-load
+// hooks and no last sizes, as at start-up. (The console model registers its
+// sections once per process, in nm_state_init; this does not bring them back.)
+void state_reset_for_tests();
+
 void state_save(Snapshot& snapshot);
 // Loads every section but the one named skip (null: all), then runs the
 // after-load hooks. A failing section ends the process.

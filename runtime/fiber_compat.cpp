@@ -262,6 +262,11 @@ void fiber_destroy(Fiber* f)
     if (f->coroutine->state != CO_DEAD && f->coroutine->state != CO_SUSPENDED)
         std::fprintf(stderr, "[fiber] minicoro: %s\n",
                      "attempt to uninitialize a coroutine that is not dead or suspended");
+#if VT_ASAN
+    // A suspended stack keeps its frames' red zones poisoned; a later mapping
+    // at the same addresses (a new fiber's stack) must not inherit them.
+    ASAN_UNPOISON_MEMORY_REGION(f->stack_low, std::size_t(f->stack_high - f->stack_low));
+#endif
     munmap(f->mapping, f->mapping_length);
     std::free(f);
 }

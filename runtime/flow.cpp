@@ -85,16 +85,21 @@ void run_nested(Frame& f, std::uint32_t& nesting)
     run(f);
 }
 
+// QZ_UNWIND_LOG, read at the first unwind: -1 until then.
+int s_unwind_log = -1;
+
 bool unwind_log_enabled()
 {
-    static const bool on = [] {
+    if (s_unwind_log < 0) {
         const char* v = std::getenv("QZ_UNWIND_LOG");
-        return v && *v;
-    }();
-    return on;
+        s_unwind_log = v && *v;
+    }
+    return s_unwind_log != 0;
 }
 
 }  // namespace
+
+void unwind_log_reset_for_tests() { s_unwind_log = -1; }
 
 void install(const Host& host) { s_host = host; }
 

@@ -112,6 +112,10 @@ void state_load(const void* source);
 void branch_save();
 void branch_restore();
 
+// Tests: the next unwind reads QZ_UNWIND_LOG again, as the first one in a
+// process does.
+void unwind_log_reset_for_tests();
+
 // The highest number of calls from translated code active at once.
 inline constexpr std::uint32_t C_DEPTH_MAX = 32767;
 inline constexpr std::uint32_t k_token_base = 0xF00001;

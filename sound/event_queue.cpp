@@ -86,6 +86,15 @@ void audio_event_requeue(const AudioEvent* events, std::size_t n)
 
 void audio_event_queue_reset() { s_head = s_tail = 0; }
 
+void audio_event_reset_for_tests()
+{
+    s_head = s_tail = 0;
+    s_overflows = 0;
+    if (s_dump) std::fclose(s_dump);
+    s_dump = nullptr;
+    s_dump_settled = false;
+}
+
 std::size_t audio_event_count() { return (s_head - s_tail) & k_mask; }
 
 std::uint64_t audio_event_overflows() { return s_overflows; }

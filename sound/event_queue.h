@@ -28,6 +28,9 @@ void audio_event_requeue(const AudioEvent* events, std::size_t n);
 void audio_event_queue_reset();
 std::size_t audio_event_count();
 std::uint64_t audio_event_overflows();
+// Tests: the ring empty, no loss counted (so the first nine report again)
+// and the write dump closed, to be settled again at the next push.
+void audio_event_reset_for_tests();
 
 // Compact image: u32 count, then the events oldest first. A null buffer asks
 // for the size; a short buffer gives 0. The load refuses (0, ring unchanged)

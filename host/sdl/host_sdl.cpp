@@ -111,6 +111,23 @@ void host_clock_for_tests(const HostClock* clock)
     s_at_started = false;
 }
 
+void host_sdl_reset_for_tests()
+{
+    s_scaling_keys = 0;
+    s_shot_read = false;
+    s_shot_on = false;
+    s_shot_list.clear();
+    s_shot_dir.clear();
+    s_draws = 0;
+    s_clock = {sdl_now, sdl_frequency, sdl_delay};
+    s_period = 0.0;
+    s_next = 0;
+    s_at_started = false;
+    s_at_base = 0.0;
+    host_input_reset_for_tests();
+    host_audio_for_tests(nullptr, false);
+}
+
 double host_frame_period() { return s_period; }
 
 HostPlace host_place(int out_w, int out_h, int w, int h, int scaling)

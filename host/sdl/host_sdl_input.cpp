@@ -230,6 +230,24 @@ bool pick(const char* test_var, char* buffer, std::size_t size, const char* filt
 void host_keys_for_tests(const HostKeyCalls* calls) { s_keys = calls ? *calls : k_real_keys; }
 void host_ticks_for_tests(std::uint64_t (*ticks)()) { s_ticks = ticks ? ticks : sdl_ticks; }
 
+void host_input_reset_for_tests()
+{
+    std::memset(s_osd, 0, sizeof s_osd);
+    s_osd_until = 0;
+    s_osd_new = false;
+    s_pads_osd = false;
+    s_print_messages = 0;
+    s_hotkey_read = false;
+    s_hotkey_text.clear();
+    s_hotkey_on = false;
+    s_polls = 0;
+    s_dump_read = false;
+    s_dump_dir.clear();
+    s_dumps = 0;
+    s_ticks = sdl_ticks;
+    s_keys = k_real_keys;
+}
+
 void host_osd(const char* text)
 {
     copy_out(text ? text : "", s_osd, sizeof s_osd);

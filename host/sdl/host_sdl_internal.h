@@ -92,3 +92,13 @@ int host_attach_virtual_pad(const char* name, bool generic);
 
 // Tests: the tick the on-screen text is timed by (null: SDL's).
 void host_ticks_for_tests(std::uint64_t (*ticks)());
+
+// Tests: the host's own records as at program start: no F4 presses
+// counted, no on-screen text, no draws or message dumps made, the
+// back-buffer shot, message dump and scripted hotkey switches to be read
+// again at their next use, and SDL's clock and ticks, the real hotkeys and
+// the sound side's hand-off without a device. The window, its renderer and
+// textures are left to host_open and host_quit.
+void host_sdl_reset_for_tests();
+// Its input and on-screen text part (host_sdl_input.cpp).
+void host_input_reset_for_tests();

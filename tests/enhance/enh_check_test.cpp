@@ -1,6 +1,6 @@
 // Game CRC, picture and centre hashes, centre shots, the present log and the
-// sprite-table cache check. Switches read once are set at the start of the
-// test that needs them (each test runs in its own process under ctest).
+// sprite-table cache check. Switches read once are set by the test that
+// needs them; the fixture removes them and has them read again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "host/config/options.h"
 #include "machine/machine.h"
 #include "runtime/export.h"
+#include "tests/support/enh_reset.h"
 #include "tests/support/rom_builder.h"
 
 namespace {
@@ -48,18 +49,15 @@ class EnhCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_enh = EnhCounters{};
+        vt::test::reset_enh_records();
         g_opt.high_fps = 0;
         std::memset(g_machine.vdp.regs, 0, sizeof g_machine.vdp.regs);
         g_machine.vdp.regs[12] = 0x81;  // 320 wide
         kvdp_set_ws_canvas(0);
-        g_enh_centre_x0 = -1;
-        g_enh_centre_skip = 0;
-        g_enh_centre_nrects = 0;
     }
     void TearDown() override
     {
-        enh_present_close();
+        vt::test::unset_enh_switches();
         g_opt.high_fps = 0;
         kvdp_set_ws_canvas(0);
     }

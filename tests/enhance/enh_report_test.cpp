@@ -1,6 +1,6 @@
-// The counter record's report, branch runs, tables and gameplay test.
-// Each test runs in its own process (ctest), so the process-wide sample list
-// starts empty.
+// The counter record's report, branch runs, tables and gameplay test. The
+// fixture starts each test with the records of a fresh process (no
+// render-time samples) and puts them back after it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,8 +10,12 @@
 #include "enhance/enh_check.h"
 #include "enhance/enh_report.h"
 #include "enhance/ws_check.h"
+#include "enhance/ws_draw.h"
+#include "enhance/ws_street.h"
+#include "enhance/ws_view.h"
 #include "host/config/options.h"
 #include "runtime/export.h"
+#include "tests/support/enh_reset.h"
 
 namespace {
 
@@ -19,13 +23,12 @@ class EnhReport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_enh = EnhCounters{};
+        vt::test::reset_enh_records();
         g_opt.high_fps = 0;
-        enh_set_interpolator(nullptr);
     }
     void TearDown() override
     {
-        enh_present_close();
+        vt::test::reset_enh_records();
         g_opt.high_fps = 0;
     }
 };
@@ -34,7 +37,7 @@ bool draws(std::uint64_t, std::uint32_t*, int, int, int, double) { return true; 
 
 TEST_F(EnhReport, RenderPercentileAtOneHundredAndOneHundredOneSamples)
 {
-    ASSERT_EQ(enh_render_samples(), 0u) << "needs a fresh process";
+    ASSERT_EQ(enh_render_samples(), 0u);
     EXPECT_EQ(enh_render_p99(), 0u);
     enh_render_sample(7.9);  // truncated
     EXPECT_EQ(enh_render_p99(), 7u);
@@ -155,9 +158,11 @@ TEST_F(EnhReport, BranchCountsOnlyItsOwnAndTheRunKeepsItsCounts)
     EXPECT_EQ(g_enh.sprite, 1);
     EXPECT_EQ(g_enh.gameplay_frames, 0u);
     EXPECT_EQ(g_enh.scroll_count, 0);
+    EXPECT_EQ(enh_render_samples(), 0u);
     g_enh.gameplay_frames += 2;
     g_enh.line_drops += 1;
     enh_scroll_frame(0x2200, 0);
+    enh_render_sample(900);  // the branch's own picture time
     const std::string branch = enh_branch_end();
 
     EXPECT_EQ(branch.rfind("{\"gameplay_frames\": 2, ", 0), 0u) << branch;
@@ -188,6 +193,10 @@ TEST_F(EnhReport, FurtherWideViewCountersAreTheBranchsOwn)
     e.hud_bars.unmatched = 8;
     e.hud_bar_table[31].depth = 9;
     e.hud_bar_count = 32;
+    // The counts the wide view keeps outside the record.
+    ws::s_reclaimed = 10;
+    ws::s_st_painted = 11;
+    for (int i = 0; i < 12; ++i) ws_draw_unsupported();
 
     enh_branch_begin();
     EXPECT_EQ(e.wide, 1);
@@ -196,9 +205,15 @@ TEST_F(EnhReport, FurtherWideViewCountersAreTheBranchsOwn)
               0u);
     EXPECT_EQ(e.hud_bar_table[31].depth, 0);
     EXPECT_EQ(e.hud_bar_count, 0);
+    EXPECT_EQ(ws::s_reclaimed + ws::s_st_painted, 0u);
     e.play.untracked = 1;
     e.hud_bar_count = 1;
-    enh_branch_end();
+    ws::s_reclaimed += 1;
+    ws::s_st_painted += 2;
+    ws_draw_unsupported();
+    const std::string branch = enh_branch_end();
+    for (const char* own : {"\"margin_cells_given_back\": 1,", "\"painted\": 2,", "\"unsupported\": 1,"})
+        EXPECT_NE(branch.find(own), std::string::npos) << own << "\n" << branch;
 
     EXPECT_EQ(e.hud_frames[5], 3u);
     EXPECT_EQ(e.centre_rects_full, 4u);
@@ -209,6 +224,9 @@ TEST_F(EnhReport, FurtherWideViewCountersAreTheBranchsOwn)
     EXPECT_EQ(e.hud_bars.unmatched, 8u);
     EXPECT_EQ(e.hud_bar_table[31].depth, 9);
     EXPECT_EQ(e.hud_bar_count, 32);
+    EXPECT_EQ(ws::s_reclaimed, 10u);
+    EXPECT_EQ(ws::s_st_painted, 11u);
+    EXPECT_NE(ws_draw_json().find("\"unsupported\": 12,"), std::string::npos) << ws_draw_json();
 }
 
 TEST_F(EnhReport, TablesStopAtTheirLimits)

@@ -1,9 +1,8 @@
 // In-between pictures drawn from the captures: when there is a picture,
 // where matched sprites and moving scroll are drawn at a fraction of the
 // frame, that drawing leaves the machine as it was, the self tests, dumps
-// and the present log of a benchmark run. Switches read once are set at the
-// start of the test that needs them (each test runs in its own process
-// under ctest).
+// and the present log of a benchmark run. Switches read once are set by the
+// test that needs them; the fixture removes them and has them read again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -2,7 +2,8 @@
 // the chip registers of a stage, a solid 8 x 8 sprite tile and a plane A of
 // varied tiles; helpers that give the owner hooks one logic frame's sprites
 // (RAM and VRAM sprite tables alike) and render a frame around the capture
-// hooks as the machine's V-int wait does.
+// hooks as the machine's V-int wait does. The enhancements' records start as
+// in a fresh process, and the switches a test sets are removed after it.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "host/config/options.h"
 #include "runtime/arena.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/enh_reset.h"
 #include "tests/support/wide_stage.h"
 
 namespace vt::test {
@@ -44,8 +46,7 @@ protected:
         keep_ = g_opt;
         g_opt.high_fps = 120;
         g_opt.widescreen = 0;
-        g_enh = EnhCounters{};
-        hf_reset_for_test();
+        reset_enh_records();
         stage_registers();
         KVDP& v = g_machine.vdp;
         kvdp_store_cram(&v, 2, k_white);  // colour 1
@@ -66,8 +67,7 @@ protected:
     {
         g_opt = keep_;
         spr_host_power_on();
-        hf_reset_for_test();
-        kvdp_set_host_sat(nullptr, 0);
+        unset_enh_switches();
         kvdp_clear_ws_vscroll_columns();
     }
 

@@ -11,6 +11,7 @@
 #include "enhance/ws_view.h"
 #include "host/config/options.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/enh_reset.h"
 #include "tests/support/wide_stage.h"
 
 namespace vt::test {
@@ -25,7 +26,7 @@ protected:
         keep_ = g_opt;
         g_opt.widescreen = 1;
         g_opt.wide_gameplay = 1;
-        g_enh = EnhCounters{};
+        reset_enh_records();
         ws::forget_switches();
         stage_registers();
     }
@@ -40,6 +41,7 @@ protected:
         kvdp_set_ws_extra(0);
         kvdp_set_ws_bar_black(0);
         kvdp_clear_ws_vscroll_columns();
+        reset_enh_records();
     }
 
     // A stage section (gameplay: no fade) set up from a scene descriptor

@@ -9,6 +9,7 @@
 #include "enhance/ws_draw.h"
 #include "enhance/ws_street.h"
 #include "enhance/ws_view.h"
+#include "tests/support/enh_reset.h"
 #include "tests/support/json_check.h"
 
 namespace {
@@ -17,15 +18,15 @@ class WsReport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_enh = EnhCounters{};
-        for (ws::ErrorText* t : {&ws::s_first_terrain, &ws::s_first_lost, &ws::s_first_hud, &ws::s_first_host,
-                                 &ws::s_first_street, &ws::s_first_fire})
-            t->text.clear();
-        ws::s_reclaimed = 0;
-        ws::s_st_painted = 0;
+        vt::test::reset_enh_records();
         ws::s_frame = 0;
-        ws_draw_counters_clear();
         std::strcpy(ws::s_screen_id, "st1");
+    }
+    void TearDown() override
+    {
+        vt::test::reset_enh_records();
+        ws::s_frame = 0;
+        std::strcpy(ws::s_screen_id, "boot");
     }
 };
 

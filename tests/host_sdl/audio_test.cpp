@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/sdl/host_sdl_internal.h"
+#include "tests/support/host_sdl_reset.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
@@ -178,7 +180,12 @@ TEST_F(HostAudio, NoDeviceFlushesNothing)
     EXPECT_EQ(g.discards, 0);
 }
 
-TEST(HostAudioStart, WithoutADevicePlaysSilent)
+class HostAudioStart : public vt::test::HostSdlTest {
+protected:
+    vt::test::SavedEnv env_{"SDL_AUDIODRIVER"};
+};
+
+TEST_F(HostAudioStart, WithoutADevicePlaysSilent)
 {
     setenv("SDL_AUDIODRIVER", "vt_no_such_driver", 1);
     testing::internal::CaptureStderr();

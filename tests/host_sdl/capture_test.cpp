@@ -5,13 +5,28 @@
 #include <filesystem>
 
 #include "host/sdl/capture.h"
+#include "tests/support/host_sdl_reset.h"
+#include "tests/support/saved_env.h"
 #include "tests/support/spawn_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(Capture, Width)
+// The options at their defaults (the capture's width follows widescreen),
+// and after each test no capture left running and its variables as they
+// were.
+class Capture : public vt::test::HostSdlTest {
+protected:
+    void TearDown() override
+    {
+        if (capture_running()) capture_close();
+        HostSdlTest::TearDown();
+    }
+    vt::test::SavedEnv env_{"VQ_CAPTURE", "VQ_CAPTURE_W"};
+};
+
+TEST_F(Capture, Width)
 {
     struct Case {
         const char* value;
@@ -23,7 +38,7 @@ TEST(Capture, Width)
     for (const Case& c : cases) EXPECT_EQ(capture_width(c.value, c.wide), c.width) << (c.value ? c.value : "null");
 }
 
-TEST(Capture, EmptyPathStartsNothing)
+TEST_F(Capture, EmptyPathStartsNothing)
 {
     setenv("VQ_CAPTURE", "", 1);
     EXPECT_EQ(capture_init(), 0);
@@ -33,7 +48,7 @@ TEST(Capture, EmptyPathStartsNothing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(Capture, RealEncoderCentresAndCrops)
+TEST_F(Capture, RealEncoderCentresAndCrops)
 {
     const fs::path dir = fs::temp_directory_path() / ("vt_capture_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -72,11 +87,9 @@ TEST(Capture, RealEncoderCentresAndCrops)
 
     EXPECT_EQ(vt::test::probe_video(path), "ffv1,400,224,11\n");
     fs::remove_all(dir);
-    unsetenv("VQ_CAPTURE");
-    unsetenv("VQ_CAPTURE_W");
 }
 
-TEST(Capture, EncoderThatEndsStopsTheCaptureOnly)
+TEST_F(Capture, EncoderThatEndsStopsTheCaptureOnly)
 {
     setenv("VQ_CAPTURE", "/nonexistent-capture-dir/x.mkv", 1);
     setenv("VQ_CAPTURE_W", "320", 1);
@@ -87,11 +100,9 @@ TEST(Capture, EncoderThatEndsStopsTheCaptureOnly)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(capture_running());
     EXPECT_NE(err.find("[capture] ffmpeg stopped taking frames\n"), std::string::npos) << err;
-    unsetenv("VQ_CAPTURE");
-    unsetenv("VQ_CAPTURE_W");
 }
 
-TEST(Capture, ArgumentVector)
+TEST_F(Capture, ArgumentVector)
 {
     const auto args = capture_args(320, "out $x.mkv");
     const std::vector<std::string> want = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",

@@ -9,6 +9,7 @@
 #include "host/input/input_log.h"
 #include "host/sdl/host_sdl_internal.h"
 #include "host/sdl/options_display.h"
+#include "tests/support/host_sdl_reset.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ protected:
         options_display_reset_for_tests();
         crash_log_reset_for_tests("");
     }
+    void TearDown() override { vt::test::reset_host_sdl_records(); }
     // The OPTION lines the session log holds, joined by "|".
     static std::string option_lines()
     {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "host/sdl/host_sdl_internal.h"
+#include "tests/support/host_sdl_reset.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
@@ -38,21 +40,22 @@ void poll()
     host_input(words);
 }
 
-class HostKeys : public testing::Test {
+class HostKeys : public vt::test::HostSdlTest {
 protected:
     void SetUp() override
     {
+        HostSdlTest::SetUp();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
         g = Calls{};
         host_keys_for_tests(&k_fake);
-        host_osd("");
     }
     void TearDown() override
     {
-        host_keys_for_tests(nullptr);
+        HostSdlTest::TearDown();
         SDL_Quit();
     }
+    vt::test::SavedEnv env_{"SDL_VIDEODRIVER"};
 };
 
 TEST_F(HostKeys, AutoRepeatsDoNothingExceptEsc)
@@ -113,7 +116,9 @@ TEST_F(HostKeys, ClosingTheWindowQuits)
     EXPECT_EQ(g.quit, 1);
 }
 
-TEST(HostKeysReal, EscQuitsWithThePictureLine)
+using HostKeysReal = vt::test::HostSdlTest;
+
+TEST_F(HostKeysReal, EscQuitsWithThePictureLine)
 {
     EXPECT_EXIT(
         {
@@ -129,7 +134,9 @@ TEST(HostKeysReal, EscQuitsWithThePictureLine)
         "\"shader_frames\": 0\\}");
 }
 
-TEST(HostHotkeyTest, ScriptedKeysAtTheirPolls)
+using HostHotkeyTest = vt::test::HostSdlTest;
+
+TEST_F(HostHotkeyTest, ScriptedKeysAtTheirPolls)
 {
     EXPECT_EXIT(
         {
@@ -150,7 +157,13 @@ TEST(HostHotkeyTest, ScriptedKeysAtTheirPolls)
         testing::ExitedWithCode(0), "seen");
 }
 
-TEST(HostMessages, PrintedUnderTheDummyDriverOrWhenAsked)
+class HostMessages : public vt::test::HostSdlTest {
+protected:
+    vt::test::SavedEnv env_{"SDL_VIDEODRIVER", "VQ_NO_MESSAGEBOX", "KESTRON_NO_LAUNCHER", "DISPLAY",
+                            "WAYLAND_DISPLAY"};
+};
+
+TEST_F(HostMessages, PrintedUnderTheDummyDriverOrWhenAsked)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     EXPECT_TRUE(host_messages_printed());

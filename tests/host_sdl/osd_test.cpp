@@ -10,23 +10,20 @@
 
 #include "host/sdl/host_sdl_internal.h"
 #include "host/sdl/osd_font.h"
+#include "tests/support/host_sdl_reset.h"
 
 namespace {
 
 std::uint64_t g_ms = 100000;
 std::uint64_t fake_ticks() { return g_ms; }
 
-class HostOsd : public testing::Test {
+class HostOsd : public vt::test::HostSdlTest {
 protected:
     void SetUp() override
     {
+        HostSdlTest::SetUp();
         g_ms = 100000;
         host_ticks_for_tests(fake_ticks);
-    }
-    void TearDown() override
-    {
-        host_osd("");
-        host_ticks_for_tests(nullptr);
     }
 };
 

@@ -8,10 +8,17 @@
 #include "host/config/options.h"
 #include "host/sdl/host_sdl.h"
 #include "tests/host_sdl/shot_check.h"
+#include "tests/support/host_sdl_reset.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
-TEST(HostPadSelftest, AllNineteenStepsPass)
+class HostPadSelftest : public vt::test::HostSdlTest {
+protected:
+    vt::test::SavedEnv env_{"SDL_VIDEODRIVER"};
+};
+
+TEST_F(HostPadSelftest, AllNineteenStepsPass)
 {
     const std::string dir = vt::test::make_temp_dir();
     ASSERT_FALSE(dir.empty());

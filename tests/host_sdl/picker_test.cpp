@@ -10,6 +10,8 @@
 #include <string>
 
 #include "host/sdl/host_sdl_internal.h"
+#include "tests/support/host_sdl_reset.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
@@ -23,10 +25,11 @@ std::string read_all(const std::string& path)
 
 // A folder standing in for PATH, holding fake picker programs that log one
 // argument a line.
-class HostPicker : public testing::Test {
+class HostPicker : public vt::test::HostSdlTest {
 protected:
     void SetUp() override
     {
+        HostSdlTest::SetUp();
         char tmpl[] = "/tmp/vt_picker_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -39,6 +42,7 @@ protected:
     {
         setenv("PATH", old_path_.c_str(), 1);
         std::system(("rm -rf '" + dir_ + "'").c_str());
+        HostSdlTest::TearDown();
     }
     // body: shell lines after the argument log.
     void fake(const std::string& name, const std::string& body)
@@ -55,6 +59,7 @@ protected:
     std::string args(const std::string& name) { return read_all(dir_ + "/" + name + ".args"); }
     bool ran(const std::string& name) { return access((dir_ + "/" + name + ".args").c_str(), F_OK) == 0; }
 
+    vt::test::SavedEnv env_{"VQ_PICK_ROM_TEST", "VQ_PICK_SHADER_TEST"};
     std::string dir_;
     std::string old_path_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/sdl/host_sdl_internal.h"
+#include "tests/support/host_sdl_reset.h"
 
 namespace {
 
@@ -60,16 +61,16 @@ void fake_delay(std::uint32_t ms)
     g_t += ms * 1000000ull;
 }
 
-class HostPacing : public testing::Test {
+class HostPacing : public vt::test::HostSdlTest {
 protected:
     void SetUp() override
     {
+        HostSdlTest::SetUp();
         g_t = 5000000000ull;
         g_delays.clear();
         const HostClock c = {fake_now, fake_freq, fake_delay};
         host_clock_for_tests(&c);
     }
-    void TearDown() override { host_clock_for_tests(nullptr); }
 };
 
 constexpr double k_period_ns = 16688154.5;

@@ -11,15 +11,18 @@
 #include "host/config/options.h"
 #include "host/sdl/host_sdl_internal.h"
 #include "tests/host_sdl/shot_check.h"
+#include "tests/support/host_sdl_reset.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
 using vt::test::Bmp;
 
-class HostWindow : public testing::Test {
+class HostWindow : public vt::test::HostSdlTest {
 protected:
     void SetUp() override
     {
+        HostSdlTest::SetUp();
         dir_ = vt::test::make_temp_dir();
         ASSERT_FALSE(dir_.empty());
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -28,7 +31,11 @@ protected:
         unsetenv("VQ_WINDOW_SIZE");
         unsetenv("VQ_OSD_DUMP");
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override
+    {
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+        HostSdlTest::TearDown();
+    }
 
     // In a child process: opens the window, presents `frames` pictures and
     // ends with status 9 unless a shot ended it before.
@@ -48,6 +55,8 @@ protected:
     }
     bool exists(const std::string& name) { return access((dir_ + "/" + name).c_str(), F_OK) == 0; }
 
+    vt::test::SavedEnv env_{"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "VQ_DUMP_DIR", "VQ_WINDOW_SIZE", "VQ_OSD_DUMP",
+                            "VQ_BACKBUFFER_SHOT"};
     std::string dir_;
 };
 

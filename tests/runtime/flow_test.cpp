@@ -8,6 +8,7 @@
 #include "qz_routines.h"
 #include "runtime/flow.h"
 #include "tests/support/flow_host.h"
+#include "tests/support/flow_reset.h"
 #include "tests/support/game_fiber.h"
 
 using qz::flow::g_regs;
@@ -111,14 +112,26 @@ QZ_ROUTINE(0x000300, T_Lowest, (u32* d0)) { *d0 = 0x300; qz::flow::rts(); }
 
 namespace {
 
-class Flow : public ::testing::Test {
+// Every test starts from the runtime's start-up state and leaves it so: the
+// current C function, the run-loop record, the fatal hook and the unwind-log
+// switch are process-wide.
+class FlowFresh : public ::testing::Test {
+protected:
+    void SetUp() override { vt::test::reset_flow_state(); }
+    void TearDown() override { vt::test::reset_flow_state(); }
+};
+
+class Flow : public FlowFresh {
 protected:
     void SetUp() override
     {
+        FlowFresh::SetUp();
         FlowHost::install();
         g_trace.clear();
     }
 };
+
+class Fatal : public FlowFresh {};
 
 std::vector<std::uint8_t> flow_record()
 {
@@ -344,7 +357,7 @@ TEST_F(Flow, StateRecordLayoutAndRoundTrip)
     EXPECT_EQ(flow_record(), r);
 }
 
-TEST(Fatal, LineCutHookOnceAndExitStatus)
+TEST_F(Fatal, LineCutHookOnceAndExitStatus)
 {
     const std::string long_text(600, 'x');
     EXPECT_EXIT(

@@ -39,9 +39,25 @@ void register_sections()
     state_after_load([] { ++g_hooks; });
 }
 
+// The section registry is process-wide: every test registers into an empty
+// one and leaves it empty, with the test's own records at zero.
+class State : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state_reset_for_tests();
+        std::memset(g_a, 0, sizeof g_a);
+        std::memset(g_b, 0, sizeof g_b);
+        std::memset(g_c, 0, sizeof g_c);
+        g_custom = 0;
+        g_hooks = 0;
+    }
+    void TearDown() override { state_reset_for_tests(); }
+};
+
 }  // namespace
 
-TEST(State, SaveLoadSkipAndHooks)
+TEST_F(State, SaveLoadSkipAndHooks)
 {
     register_sections();
     EXPECT_EQ(state_sections_json(), "{\"fiber\": 0, \"ram\": 0, \"custom\": 0, \"empty\": 0, \"odd\": 0}");
@@ -69,7 +85,7 @@ TEST(State, SaveLoadSkipAndHooks)
     EXPECT_EQ(g_hooks, 2);
 }
 
-TEST(State, DigestSkipsFiberAndWorksInWords)
+TEST_F(State, DigestSkipsFiberAndWorksInWords)
 {
     register_sections();
     for (int i = 0; i < 13; ++i) g_c[i] = std::uint8_t(i + 1);
@@ -102,7 +118,7 @@ TEST(State, DigestSkipsFiberAndWorksInWords)
     EXPECT_EQ(state_digest(Snapshot{}), 0xCBF29CE484222325ull);
 }
 
-TEST(State, LoadFailuresAreFatal)
+TEST_F(State, LoadFailuresAreFatal)
 {
     register_sections();
     Snapshot s;

@@ -14,13 +14,14 @@
 
 #include "sound/sound2.h"
 #include "tests/support/rom_builder.h"
+#include "tests/support/sound_reset.h"
 
 namespace {
 
 class EventRing : public ::testing::Test {
 protected:
-    void SetUp() override { audio_event_queue_reset(); }
-    void TearDown() override { audio_event_queue_reset(); }
+    void SetUp() override { vt::test::reset_sound_records(); }
+    void TearDown() override { vt::test::reset_sound_records(); }
 
     static std::vector<std::uint8_t> image()
     {

@@ -1,6 +1,8 @@
 // A powered-on console with the sound options of each test, put back after
-// it, and the ways a test drives the two sound machines: Z80 code uploaded
-// by the 68000 as the game does, the sound side of a frame, chip writes.
+// it, over the sound side's records as a fresh process has them (reset again
+// after it), and the ways a test drives the two sound machines: Z80 code
+// uploaded by the 68000 as the game does, the sound side of a frame, chip
+// writes.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "sound/sound2.h"
 #include "sound/sound2_internal.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/sound_reset.h"
 #include "tests/support/z80_upload.h"
 
 namespace vt::test {
@@ -22,12 +25,14 @@ protected:
     void SetUp() override
     {
         saved_ = g_opt;
+        reset_sound_records();
         MachineTest::SetUp();
     }
     void TearDown() override
     {
         g_opt = saved_;
         MachineTest::TearDown();
+        reset_sound_records();
     }
     // Powers on again with music_voices, fm_ladder and fm_filter.
     void power_on(int voices, int ladder = 1, int filter = 0)
