@@ -76,12 +76,15 @@ function(vt_game_headers headers_var)
   set(${headers_var} ${hs} PARENT_SCOPE)
 endfunction()
 
-# Test sources build at -O1 in the release build: their own code needs no
+# A test program's own sources (its tests, its routine table, kit sources
+# it compiles itself) build at -O1 in the release build: their code needs no
 # more, and it roughly halves what the optimiser spends on GoogleTest's
-# macros. The game units a test program compiles keep the build's flags, so
-# the release tests still run optimised routines.
-function(vt_quick_test_sources)
-  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O1>")
+# macros. The game units it links keep the build's flags (they are the game
+# library's objects), so the release tests still run optimised routines.
+# Every test program compiles with the same options, so that all of them can
+# use the one precompiled header of vt_test_pch (tests/CMakeLists.txt).
+function(vt_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1> -Winvalid-pch)
 endfunction()
 
 # Links a test program with the support, host and model libraries and
@@ -93,12 +96,21 @@ endfunction()
 function(vt_gtest_program name libs labels)
   target_link_libraries(${name} PRIVATE ${libs} vt_testsupport vt_core vt_model
                         GTest::gtest GTest::gmock GTest::gtest_main)
+  vt_test_compile_options(${name})
+  target_precompile_headers(${name} REUSE_FROM vt_test_pch)
   set(props "")
   if(labels)
     set(props PROPERTIES LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${props})
+  # The whole program in one process, its tests in shuffled order (the seed
+  # from GTEST_RANDOM_SEED, else one GoogleTest picks and prints), so that a
+  # test that reads what an earlier one left behind fails. Label "whole";
+  # its cost puts it ahead of the short one-test runs in a parallel ctest.
+  add_test(NAME ${name}_shuffled COMMAND ${name} --gtest_shuffle
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}_shuffled PROPERTIES LABELS "whole;${labels}" COST 100)
 endfunction()
 
 # vt_add_gtest(NAME SOURCES a.cpp ... [LIBS lib ...] [LABELS l ...]
@@ -109,7 +121,6 @@ endfunction()
 function(vt_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ROUTINE_INCLUDES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  vt_quick_test_sources(${A_SOURCES})
   vt_routine_table(${name} SOURCES ${A_SOURCES} INCLUDES ${A_ROUTINE_INCLUDES})
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()
@@ -136,7 +147,6 @@ function(vt_add_game_test name)
   vt_game_headers(headers)
   add_executable(${name} ${A_SOURCES})
   vt_link_game_units(${name} ${units})
-  vt_quick_test_sources(${A_SOURCES})
   vt_routine_table(${name} SOURCES ${units} ${A_SOURCES} INCLUDES ${headers} GAME_TABLE)
   vt_gtest_program(${name} "${A_LIBS}" "${A_LABELS}")
 endfunction()

@@ -247,7 +247,10 @@ std::string without_attributes(std::string s)
 std::string binding(const Routine& r)
 {
     std::string b = r.form + "(";
-    for (size_t i = 0; i < r.params.size(); ++i) b += (i ? "," : "") + squeeze(without_attributes(r.params[i].text));
+    for (size_t i = 0; i < r.params.size(); ++i) {
+        if (i) b += ',';
+        b += squeeze(without_attributes(r.params[i].text));
+    }
     return b + ")" + squeeze(r.ret) + (r.ret_reg.empty() ? "" : " " + r.ret_reg);
 }
 
