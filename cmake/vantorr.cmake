@@ -77,14 +77,14 @@ function(vt_game_headers headers_var)
 endfunction()
 
 # A test program's own sources (its tests, its routine table, kit sources
-# it compiles itself) build at -O1 in the release build: their code needs no
-# more, and it roughly halves what the optimiser spends on GoogleTest's
-# macros. The game units it links keep the build's flags (they are the game
-# library's objects), so the release tests still run optimised routines.
+# it compiles itself) build at -Og in the release build: their code needs no
+# more, and it spends a fraction of -O3's time on GoogleTest's macros. The
+# game units it links keep the build's flags (they are the game library's
+# objects), so the release tests still run optimised routines.
 # Every test program compiles with the same options, so that all of them can
 # use the one precompiled header of vt_test_pch (tests/CMakeLists.txt).
 function(vt_test_compile_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1> -Winvalid-pch)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og> -Winvalid-pch)
 endfunction()
 
 # Links a test program with the support, host and model libraries and

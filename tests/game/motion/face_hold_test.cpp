@@ -17,7 +17,7 @@ namespace {
 namespace op {
 constexpr u16 face_cruise_x = 0x2EFE, cruise_x = 0x2F7C, jitter = 0x2FCE, hold = 0x2FF6, hold_turn = 0x300C,
               face_cruise_x_turn = 0x3342, face = 0x3386, face_turn = 0x33AE, cruise_y = 0x33E2,
-              in_box = 0x3434, window_args = 0x3490, store_window = 0x34A6, hold_window = 0x34BE;
+              in_box = 0x3434, window_args = 0x3490, hold_window = 0x34BE;
 }
 
 constexpr u32 S = k_script_rom;
